@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+// The main window's parameters and the message loop that drives the frames.
+class Application {
+public:
+  HWND window;
+  HINSTANCE instance;
+  int showCommand;
+  int x;
+  int y;
+  int width;
+  int height;
+  const char *className;
+  const char *title;
+
+  // Returns the exit code: the quit message's, or 0 when the window could not
+  // be made.
+  int Run();
+};
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

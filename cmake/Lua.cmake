@@ -1,0 +1,46 @@
+# Lua 5.2.4, built from its own source as a static library: the core and the
+# auxiliary library only. The program opens no standard library, and lua.c and
+# luac.c are programs of their own.
+#
+# LUA_SOURCE_ARCHIVE names a local copy of the source tarball (tools/build
+# passes Debian's lua5.2 .orig.tar.gz, which holds the pristine 5.2.4 files);
+# without it the official tarball is downloaded. Either way its hash is checked.
+include(FetchContent)
+
+set(LUA_SOURCE_ARCHIVE "" CACHE FILEPATH "Local Lua 5.2.4 source tarball")
+
+if(LUA_SOURCE_ARCHIVE)
+  set(_lua_url "${LUA_SOURCE_ARCHIVE}")
+  set(_lua_hash 86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0)
+else()
+  set(_lua_url https://www.lua.org/ftp/lua-5.2.4.tar.gz)
+  set(_lua_hash b9e2e4aad6789b3b63a056d442f7b39f0ecfca3ae0f1fc0ae4e9614401b69f4b)
+endif()
+
+FetchContent_Declare(lua
+  URL "${_lua_url}"
+  URL_HASH SHA256=${_lua_hash}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
+FetchContent_GetProperties(lua)
+if(NOT lua_POPULATED)
+  FetchContent_Populate(lua)
+endif()
+
+set(_lua_src ${lua_SOURCE_DIR}/src)
+add_library(lua STATIC
+  ${_lua_src}/lapi.c ${_lua_src}/lcode.c ${_lua_src}/lctype.c
+  ${_lua_src}/ldebug.c ${_lua_src}/ldo.c ${_lua_src}/ldump.c
+  ${_lua_src}/lfunc.c ${_lua_src}/lgc.c ${_lua_src}/llex.c
+  ${_lua_src}/lmem.c ${_lua_src}/lobject.c ${_lua_src}/lopcodes.c
+  ${_lua_src}/lparser.c ${_lua_src}/lstate.c ${_lua_src}/lstring.c
+  ${_lua_src}/ltable.c ${_lua_src}/ltm.c ${_lua_src}/lundump.c
+  ${_lua_src}/lvm.c ${_lua_src}/lzio.c
+  ${_lua_src}/lauxlib.c)
+target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
+# Strict -std=c99 would define __STRICT_ANSI__, which turns on LUA_ANSI and
+# drops LUA_WIN; gnu99 keeps the Windows configuration.
+set_target_properties(lua PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
+target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
+if(MSVC)
+  target_compile_definitions(lua PRIVATE _CRT_SECURE_NO_WARNINGS)
+endif()

@@ -1,0 +1,7 @@
+#include "movement/Movement.h"
+
+namespace Movement {
+
+void Update(float /*seconds*/) {}
+
+} // namespace Movement

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Movement {
+
+// Moves the quad by the arrow keys held now, over the frame's time in seconds.
+void Update(float seconds);
+
+} // namespace Movement

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+// Stand-ins for the user32 and kernel32 calls that the program makes. They are
+// linked in place of the import library's entries, so the code under test
+// calls them unchanged.
+namespace FakeWin32 {
+
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+
+struct CreateWindowRecord {
+  DWORD exStyle;
+  std::string className;
+  std::string windowName;
+  DWORD style;
+  int x, y, width, height;
+  HWND parent;
+  HMENU menu;
+  HINSTANCE instance;
+  void *param;
+};
+
+// One pass of PeekMessageA: either a message to remove or an empty queue.
+struct Peek {
+  bool empty;
+  UINT message;
+  WPARAM wParam;
+};
+inline Peek Empty() {
+  return {true, 0, 0};
+}
+inline Peek Message(UINT message, WPARAM wParam = 0) {
+  return {false, message, wParam};
+}
+
+struct State {
+  // Knobs.
+  bool failRegisterClass = false;
+  bool failCreateWindow = false;
+  std::deque<Peek> peeks;
+  bool useScriptedCounter = false;
+  int64_t frequency = 0;
+  std::deque<int64_t> counterSamples;
+  std::map<int, SHORT> keyStates;
+
+  // What the code did.
+  bool classRegistered = false;
+  WNDCLASSEXA registeredClass = {};
+  std::string registeredClassName;
+  std::vector<CreateWindowRecord> windowsCreated;
+  std::vector<MessageBoxRecord> messageBoxes;
+  bool windowDestroyed = false;
+  bool quitPosted = false;
+  int quitCode = 0;
+};
+
+extern State state;
+
+// The handle that a successful CreateWindowExA returns.
+HWND MainWindow();
+// The handles LoadIconA and LoadCursorA give for the stock resources.
+HICON StockIcon(LPCSTR name);
+HCURSOR StockCursor(LPCSTR name);
+
+void Reset();
+
+} // namespace FakeWin32

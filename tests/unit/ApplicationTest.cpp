@@ -1,0 +1,247 @@
+#include "app/Application.h"
+#include "app/FrameClock.h"
+#include "tests/fakes/CallLog.h"
+#include "tests/fakes/FakeWin32.h"
+#include "tests/unit/ShellStandIns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
+
+namespace {
+
+using FakeWin32::Empty;
+using FakeWin32::Message;
+
+HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+
+class ApplicationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CallLog::Reset();
+    FakeWin32::Reset();
+    ShellStandIns::Reset();
+  }
+  void TearDown() override {
+    FakeWin32::Reset();
+  }
+
+  static int RunWinMain(int showCommand = SW_SHOWNORMAL) {
+    char commandLine[] = "ignored";
+    return WinMain(kInstance, reinterpret_cast<HINSTANCE>(1), commandLine, showCommand);
+  }
+
+  static int Count(const std::string &entry) {
+    return static_cast<int>(CallLog::Matching(entry).size());
+  }
+};
+
+TEST_F(ApplicationTest, RegisterClassFailureShowsOneUnownedErrorBoxAndExitsZero) {
+  FakeWin32::state.failRegisterClass = true;
+
+  EXPECT_EQ(RunWinMain(), 0);
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.text, "Register window class Failed!");
+  EXPECT_EQ(box.caption, "Error");
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(Count("CreateWindowExA"), 0);
+  EXPECT_EQ(Count("Graphics::"), 0);
+}
+
+TEST_F(ApplicationTest, CreateWindowFailureShowsOneUnownedWarningBoxAndExitsZero) {
+  FakeWin32::state.failCreateWindow = true;
+
+  EXPECT_EQ(RunWinMain(), 0);
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.text, "Failed Created Window !");
+  EXPECT_EQ(box.caption, "Error!");
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  EXPECT_EQ(Count("ShowWindow"), 0);
+  EXPECT_EQ(Count("Graphics::"), 0);
+}
+
+TEST_F(ApplicationTest, RegistersTheClassAndCreatesTheWindowAsSpecified) {
+  FakeWin32::state.peeks = {Message(WM_QUIT, 0)};
+
+  RunWinMain(SW_SHOWMAXIMIZED);
+
+  const WNDCLASSEXA &wc = FakeWin32::state.registeredClass;
+  EXPECT_EQ(wc.cbSize, sizeof(WNDCLASSEXA));
+  EXPECT_EQ(wc.style, 0u);
+  EXPECT_EQ(wc.lpfnWndProc, &WindowProc);
+  EXPECT_EQ(wc.cbClsExtra, 0);
+  EXPECT_EQ(wc.cbWndExtra, 0);
+  EXPECT_EQ(wc.hInstance, kInstance);
+  EXPECT_EQ(wc.hIcon, FakeWin32::StockIcon(IDI_APPLICATION));
+  EXPECT_EQ(wc.hIconSm, FakeWin32::StockIcon(IDI_APPLICATION));
+  EXPECT_EQ(wc.hCursor, FakeWin32::StockCursor(IDC_ARROW));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(wc.hbrBackground), 6u);
+  EXPECT_EQ(wc.lpszMenuName, nullptr);
+  EXPECT_EQ(FakeWin32::state.registeredClassName, "Window Class");
+  EXPECT_EQ(Count("LoadIconA(0x0, " + CallLog::Handle(IDI_APPLICATION) + ")"), 2);
+  EXPECT_EQ(Count("LoadCursorA(0x0, " + CallLog::Handle(IDC_ARROW) + ")"), 1);
+
+  ASSERT_EQ(FakeWin32::state.windowsCreated.size(), 1u);
+  const auto &created = FakeWin32::state.windowsCreated[0];
+  EXPECT_EQ(created.exStyle, static_cast<DWORD>(WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE));
+  EXPECT_EQ(created.className, "Window Class");
+  EXPECT_EQ(created.windowName, "My Game Window");
+  EXPECT_EQ(created.style, static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+  EXPECT_EQ(created.x, 0);
+  EXPECT_EQ(created.y, 0);
+  EXPECT_EQ(created.width, 800);
+  EXPECT_EQ(created.height, 600);
+  EXPECT_EQ(created.parent, nullptr);
+  EXPECT_EQ(created.menu, nullptr);
+  EXPECT_EQ(created.instance, kInstance);
+  EXPECT_EQ(created.param, nullptr);
+
+  // Shown and updated before the renderer starts, so its boxes appear over it.
+  const std::string window = CallLog::Handle(FakeWin32::MainWindow());
+  const int shown =
+      CallLog::IndexOf("ShowWindow(" + window + ", " + std::to_string(SW_SHOWMAXIMIZED) + ")");
+  const int updated = CallLog::IndexOf("UpdateWindow(" + window + ")");
+  const int initialized = CallLog::IndexOf("Graphics::Initialize(" + window + ")");
+  ASSERT_GE(shown, 0);
+  EXPECT_LT(shown, updated);
+  EXPECT_LT(updated, initialized);
+}
+
+TEST_F(ApplicationTest, ClosingTheWindowEndsTheLoopShutsDownOnceAfterItIsGoneAndExitsZero) {
+  FakeWin32::state.peeks = {Empty(), Message(WM_CLOSE), Empty()};
+
+  EXPECT_EQ(RunWinMain(), 0);
+
+  EXPECT_EQ(Count("DestroyWindow(" + CallLog::Handle(FakeWin32::MainWindow()) + ")"), 1);
+  EXPECT_EQ(Count("PostQuitMessage(0)"), 1);
+  EXPECT_EQ(Count("Graphics::ShutDown"), 1);
+  EXPECT_EQ(Count("Graphics::ShutDown(window gone)"), 1);
+  EXPECT_EQ(CallLog::Entries().back(), "Graphics::ShutDown(window gone)");
+  // The quit message is removed on the pass after the close; no frame runs
+  // once it has arrived.
+  EXPECT_EQ(Count("Graphics::Render"), 1);
+}
+
+TEST_F(ApplicationTest, QuitPostedFromElsewhereGivesItsCodeAsTheExitCode) {
+  FakeWin32::state.peeks = {Empty(), Message(WM_QUIT, 42)};
+
+  EXPECT_EQ(RunWinMain(), 42);
+
+  // Even the quit message goes through translation and dispatch.
+  EXPECT_EQ(Count("TranslateMessage(" + std::to_string(WM_QUIT) + ")"), 1);
+  EXPECT_EQ(Count("DispatchMessageA(" + std::to_string(WM_QUIT) + ")"), 1);
+  EXPECT_EQ(Count("Graphics::ShutDown"), 1);
+}
+
+TEST_F(ApplicationTest, EachPassHandlesOneMessageAndFramesRunOnlyOnAnEmptyQueue) {
+  FakeWin32::state.peeks = {
+      Message(WM_MOUSEMOVE), Message(WM_KEYDOWN), Empty(), Message(WM_PAINT), Empty(), Empty(),
+      Message(WM_QUIT, 0)};
+
+  RunWinMain();
+
+  std::vector<std::string> loop;
+  for (const std::string &entry : CallLog::Entries())
+    if (entry.rfind("DispatchMessageA", 0) == 0 || entry == "Movement::Update" ||
+        entry == "Graphics::Render")
+      loop.push_back(entry);
+  const std::vector<std::string> expected = {"DispatchMessageA(" + std::to_string(WM_MOUSEMOVE) +
+                                                 ")",
+                                             "DispatchMessageA(" + std::to_string(WM_KEYDOWN) + ")",
+                                             "Movement::Update",
+                                             "Graphics::Render",
+                                             "DispatchMessageA(" + std::to_string(WM_PAINT) + ")",
+                                             "Movement::Update",
+                                             "Graphics::Render",
+                                             "Movement::Update",
+                                             "Graphics::Render",
+                                             "DispatchMessageA(" + std::to_string(WM_QUIT) + ")"};
+  EXPECT_EQ(loop, expected);
+  EXPECT_EQ(Count("PeekMessageA(0x0, 0, 0, " + std::to_string(PM_REMOVE) + ")"), 7);
+}
+
+TEST_F(ApplicationTest, FrameTimesAreCounterDifferencesSinceTheSampleTakenAfterInitialize) {
+  // 2^40 is far beyond a float's exact range: the difference must be taken
+  // in 64 bits before it is narrowed.
+  const int64_t start = int64_t{1} << 40;
+  FakeWin32::state.useScriptedCounter = true;
+  FakeWin32::state.frequency = 1000;
+  FakeWin32::state.counterSamples = {start, start + 1000, start + 1250, start + 3250};
+  FakeWin32::state.peeks = {Empty(), Message(WM_PAINT), Empty(), Empty(), Message(WM_QUIT, 0)};
+
+  RunWinMain();
+
+  EXPECT_EQ(ShellStandIns::frameTimes, (std::vector<float>{1.0f, 0.25f, 2.0f}));
+  // The clock starts only after initialisation.
+  EXPECT_LT(
+      CallLog::IndexOf("Graphics::Initialize(" + CallLog::Handle(FakeWin32::MainWindow()) + ")"),
+      CallLog::IndexOf("QueryPerformanceFrequency"));
+  EXPECT_LT(CallLog::IndexOf("QueryPerformanceFrequency"),
+            CallLog::IndexOf("QueryPerformanceCounter"));
+  EXPECT_EQ(Count("QueryPerformanceFrequency"), 1);
+}
+
+TEST_F(ApplicationTest, FailedInitializeEndsTheRunAtOnceWithoutFrames) {
+  ShellStandIns::initializeResult = false;
+
+  EXPECT_EQ(RunWinMain(), 0);
+
+  EXPECT_EQ(Count("PeekMessageA"), 0);
+  EXPECT_EQ(Count("Movement::Update"), 0);
+  EXPECT_EQ(Count("Graphics::Render"), 0);
+  EXPECT_EQ(Count("Graphics::ShutDown"), 1);
+}
+
+TEST(FrameClockTest, NarrowsEachStepAsSpecified) {
+  // 16777217 is the first integer that a float cannot hold: narrowed, the
+  // frequency becomes 2^24. A difference of 2^25 + 3 narrows to 2^25 + 4, so
+  // the frame time is 2 + 2^-22 where double arithmetic would give just below 2.
+  const float secondsPerCount = SecondsPerCount(16777217);
+  EXPECT_EQ(secondsPerCount, 1.0f / 16777216.0f);
+  EXPECT_EQ(FrameSeconds(100, 100 + 33554435, secondsPerCount), 2.0f + 1.0f / 4194304.0f);
+  EXPECT_EQ(FrameSeconds(5, 5, secondsPerCount), 0.0f);
+}
+
+struct WindowProcCase {
+  const char *name;
+  UINT message;
+  LRESULT result;
+  const char *call;
+};
+
+class WindowProcTest : public ::testing::TestWithParam<WindowProcCase> {};
+
+TEST_P(WindowProcTest, HandlesCloseAndDestroyAndPassesEverythingElseOn) {
+  CallLog::Reset();
+  FakeWin32::Reset();
+  const WindowProcCase &c = GetParam();
+  const HWND window = FakeWin32::MainWindow();
+
+  EXPECT_EQ(WindowProc(window, c.message, 7, 9), c.result);
+
+  std::string expected = c.call;
+  if (expected == "DefWindowProcA")
+    expected += "(" + CallLog::Handle(window) + ", " + std::to_string(c.message) + ", 7, 9)";
+  ASSERT_EQ(CallLog::Entries().size(), 1u);
+  EXPECT_EQ(CallLog::Entries()[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, WindowProcTest,
+    ::testing::Values(WindowProcCase{"Close", WM_CLOSE, 0, "DestroyWindow(0x1000)"},
+                      WindowProcCase{"Destroy", WM_DESTROY, 0, "PostQuitMessage(0)"},
+                      WindowProcCase{"KeyDown", WM_KEYDOWN, 0x5EED, "DefWindowProcA"},
+                      WindowProcCase{"Paint", WM_PAINT, 0x5EED, "DefWindowProcA"},
+                      WindowProcCase{"Size", WM_SIZE, 0x5EED, "DefWindowProcA"}),
+    [](const ::testing::TestParamInfo<WindowProcCase> &info) { return info.param.name; });
+
+} // namespace
