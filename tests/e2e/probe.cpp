@@ -1,0 +1,294 @@
+// The end-to-end tests' eyes and hands inside Wine. It starts the program,
+// then answers one command a line on standard input with one JSON line on
+// standard output. Every window it looks at belongs to the process it started,
+// so tests on other displays of the same Wine prefix cannot confuse it.
+//
+//   start COMMAND LINE     -> {"pid":..,"tid":..}
+//   window TIMEOUT_MS      -> the main window's class, title, rectangles, styles
+//   box TIMEOUT_MS         -> the next message box's caption, text, owner, icon
+//   ok                     -> presses OK on the last box found, waits for it to go
+//   close                  -> posts WM_CLOSE to the main window
+//   quit CODE              -> posts WM_QUIT with CODE to the program's thread
+//   wait TIMEOUT_MS        -> {"exited":true,"code":N} or {"exited":false}
+//   kill                   -> ends the program
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+PROCESS_INFORMATION s_process = {};
+HWND s_mainWindow = nullptr;
+HWND s_box = nullptr;
+
+std::string Quote(const std::string &text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+      quoted += escaped;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Handle(HWND window) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%llu",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = "";
+  if (window)
+    GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  char text[4096] = "";
+  if (window)
+    GetWindowTextA(window, text, sizeof(text));
+  return text;
+}
+
+struct Search {
+  const char *className;
+  bool wantBox;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND window, LPARAM parameter) {
+  Search *search = reinterpret_cast<Search *>(parameter);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != s_process.dwProcessId || !IsWindowVisible(window))
+    return TRUE;
+  const bool isBox = ClassOf(window) == "#32770";
+  if (isBox != search->wantBox)
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND WaitForWindow(bool wantBox, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Search search = {nullptr, wantBox, nullptr};
+    EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found)
+      return search.found;
+    if (GetTickCount() - start >= timeoutMs)
+      return nullptr;
+    if (WaitForSingleObject(s_process.hProcess, 50) == WAIT_OBJECT_0)
+      return nullptr;
+  }
+}
+
+HWND s_iconControl = nullptr;
+
+BOOL CALLBACK FindIconControl(HWND child, LPARAM) {
+  if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    s_iconControl = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::vector<COLORREF> Grab(HDC source, int x, int y, int width, int height) {
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i)
+      pixels.push_back(GetPixel(memory, i, j));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return pixels;
+}
+
+// Icon handles are private to each process in Wine, so the box's icon is
+// told apart by its picture: the pixels on screen against each stock icon
+// drawn here over the same background.
+std::string IconOf(HWND box) {
+  s_iconControl = nullptr;
+  EnumChildWindows(box, FindIconControl, 0);
+  if (!s_iconControl || !IsWindowVisible(s_iconControl))
+    return "none";
+  RECT rect;
+  GetWindowRect(s_iconControl, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0)
+    return "none";
+  HDC screen = GetDC(nullptr);
+  const std::vector<COLORREF> shown = Grab(screen, rect.left, rect.top, width, height);
+
+  struct Stock {
+    const char *name;
+    LPCSTR id;
+  };
+  const Stock stocks[] = {{"error", IDI_HAND},
+                          {"warning", IDI_EXCLAMATION},
+                          {"information", IDI_ASTERISK},
+                          {"question", IDI_QUESTION}};
+  std::string best = "unknown";
+  for (const Stock &stock : stocks) {
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH background = CreateSolidBrush(shown[0]);
+    RECT all = {0, 0, width, height};
+    FillRect(memory, &all, background);
+    DeleteObject(background);
+    DrawIconEx(memory, 0, 0, LoadIconA(nullptr, stock.id), 0, 0, 0, nullptr, DI_NORMAL);
+    int different = 0;
+    for (int j = 0; j < height; ++j)
+      for (int i = 0; i < width; ++i) {
+        const COLORREF a = GetPixel(memory, i, j), b = shown[j * width + i];
+        if (std::abs(GetRValue(a) - GetRValue(b)) > 8 ||
+            std::abs(GetGValue(a) - GetGValue(b)) > 8 || std::abs(GetBValue(a) - GetBValue(b)) > 8)
+          ++different;
+      }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    if (different * 50 < width * height) {
+      best = stock.name;
+      break;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return best;
+}
+
+void Reply(const std::string &json) {
+  std::fputs(json.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Fail(const std::string &why) {
+  Reply("{\"error\":" + Quote(why) + "}");
+}
+
+void Start(const std::string &commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &s_process))
+    return Fail("CreateProcessA failed: " + std::to_string(GetLastError()));
+  Reply("{\"pid\":" + std::to_string(s_process.dwProcessId) +
+        ",\"tid\":" + std::to_string(s_process.dwThreadId) + "}");
+}
+
+void DescribeWindow(DWORD timeoutMs) {
+  s_mainWindow = WaitForWindow(false, timeoutMs);
+  if (!s_mainWindow)
+    return Fail("no window");
+  RECT outer, client;
+  GetWindowRect(s_mainWindow, &outer);
+  GetClientRect(s_mainWindow, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(s_mainWindow, &origin);
+  char json[1024];
+  std::snprintf(json, sizeof(json),
+                ",\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld,%ld,%ld],\"style\":%lu,"
+                "\"exstyle\":%lu,\"iconic\":%d}",
+                outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x,
+                origin.y, client.right - client.left, client.bottom - client.top,
+                static_cast<unsigned long>(GetWindowLongA(s_mainWindow, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongA(s_mainWindow, GWL_EXSTYLE)),
+                IsIconic(s_mainWindow) ? 1 : 0);
+  Reply("{\"hwnd\":" + Handle(s_mainWindow) + ",\"class\":" + Quote(ClassOf(s_mainWindow)) +
+        ",\"title\":" + Quote(TextOf(s_mainWindow)) + json);
+}
+
+void DescribeBox(DWORD timeoutMs) {
+  s_box = WaitForWindow(true, timeoutMs);
+  if (!s_box)
+    return Reply("{\"box\":false}");
+  // Let the box finish drawing before its icon is looked at.
+  Sleep(200);
+  char text[8192] = "";
+  GetDlgItemTextA(s_box, 0xFFFF, text, sizeof(text));
+  const HWND owner = GetWindow(s_box, GW_OWNER);
+  Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + ",\"caption\":" + Quote(TextOf(s_box)) +
+        ",\"text\":" + Quote(text) + ",\"owner\":" + Handle(owner) +
+        ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(IconOf(s_box)) +
+        ",\"hasOk\":" + (GetDlgItem(s_box, IDOK) ? "true" : "false") + "}");
+}
+
+void PressOk() {
+  HWND button = s_box ? GetDlgItem(s_box, IDOK) : nullptr;
+  if (!button)
+    return Fail("no OK button");
+  DWORD_PTR result;
+  SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &result);
+  for (int i = 0; i < 100 && IsWindow(s_box); ++i)
+    Sleep(20);
+  const bool gone = !IsWindow(s_box);
+  s_box = nullptr;
+  Reply(gone ? "{\"pressed\":true}" : "{\"pressed\":false}");
+}
+
+void Wait(DWORD timeoutMs) {
+  if (WaitForSingleObject(s_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+    return Reply("{\"exited\":false}");
+  DWORD code = 0;
+  GetExitCodeProcess(s_process.hProcess, &code);
+  Reply("{\"exited\":true,\"code\":" + std::to_string(code) + "}");
+}
+
+} // namespace
+
+int main() {
+  char line[8192];
+  while (std::fgets(line, sizeof(line), stdin)) {
+    std::string command(line);
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+      command.pop_back();
+    const size_t space = command.find(' ');
+    const std::string verb = command.substr(0, space);
+    const std::string argument = space == std::string::npos ? "" : command.substr(space + 1);
+    const DWORD number = static_cast<DWORD>(std::strtoul(argument.c_str(), nullptr, 10));
+    if (verb == "start")
+      Start(argument);
+    else if (verb == "window")
+      DescribeWindow(number);
+    else if (verb == "box")
+      DescribeBox(number);
+    else if (verb == "ok")
+      PressOk();
+    else if (verb == "close")
+      Reply(PostMessageA(s_mainWindow, WM_CLOSE, 0, 0) ? "{\"posted\":true}"
+                                                       : "{\"posted\":false}");
+    else if (verb == "quit")
+      Reply(PostThreadMessageA(s_process.dwThreadId, WM_QUIT, number, 0) ? "{\"posted\":true}"
+                                                                         : "{\"posted\":false}");
+    else if (verb == "wait")
+      Wait(number);
+    else if (verb == "kill")
+      Reply(TerminateProcess(s_process.hProcess, 99) ? "{\"killed\":true}" : "{\"killed\":false}");
+    else
+      Fail("unknown command " + verb);
+  }
+  if (s_process.hProcess && WaitForSingleObject(s_process.hProcess, 0) != WAIT_OBJECT_0)
+    TerminateProcess(s_process.hProcess, 99);
+  return 0;
+}

@@ -1,0 +1,145 @@
+# Shared by the tools: package installs, the Lua source, the build, and the X
+# and Wine session that the program and its tests run in.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build"
+TEST_PREFIX="$BUILD/wineprefix"
+
+PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils x11-apps xdotool
+  wmctrl libgl1-mesa-dri python3 ca-certificates)
+
+LUA_ORIG=lua5.2_5.2.4.orig.tar.gz
+LUA_ORIG_SHA256=86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing_packages() {
+  local missing=()
+  for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} = 0 ] && return
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+has_deb_src() {
+  grep -Eqs '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list ||
+    grep -Eqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources
+}
+
+add_deb_src() {
+  # shellcheck disable=SC1091
+  local suite uri
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  uri=$(grep -hEo '^URIs:[[:space:]]*[^[:space:]]+' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    head -n1 | awk '{print $2}')
+  [ -n "$uri" ] || uri=$(grep -hEo '^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+' \
+    /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n1 | awk '{print $NF}')
+  [ -n "$uri" ] || uri=http://deb.debian.org/debian
+  echo "No deb-src entry found: adding /etc/apt/sources.list.d/mygame-deb-src.sources" \
+    "($uri $suite main) to fetch the Lua 5.2 source"
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suite" | as_root tee /etc/apt/sources.list.d/mygame-deb-src.sources >/dev/null
+  as_root apt-get update -qq
+}
+
+# Debian's lua5.2 source package carries the pristine 5.2.4 tarball as its
+# .orig.tar.gz; it is used as it is, without Debian's patches.
+fetch_lua_source() {
+  local archive="$BUILD/deps/$LUA_ORIG"
+  if [ -f "$archive" ] && echo "$LUA_ORIG_SHA256  $archive" | sha256sum -c --status; then
+    LUA_ARCHIVE=$archive
+    return
+  fi
+  LUA_ARCHIVE=
+  command -v apt-get >/dev/null || return 0
+  has_deb_src || add_deb_src
+  local download
+  download=$(mktemp -d)
+  if (cd "$download" && apt-get source --download-only -qq lua5.2 >/dev/null 2>&1) &&
+    echo "$LUA_ORIG_SHA256  $download/$LUA_ORIG" | sha256sum -c --status; then
+    mkdir -p "$BUILD/deps"
+    mv "$download/$LUA_ORIG" "$archive"
+    LUA_ARCHIVE=$archive
+  else
+    echo "Debian's lua5.2 source was not available; CMake will download lua-5.2.4.tar.gz"
+  fi
+  rm -rf "$download"
+}
+
+configure_and_build() {
+  if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+      ${LUA_ARCHIVE:+-DLUA_SOURCE_ARCHIVE="$LUA_ARCHIVE"} >"$BUILD/configure.log" 2>&1 ||
+      { cat "$BUILD/configure.log"; return 1; }
+  fi
+  cmake --build "$BUILD" -j"$(nproc)" -- --no-print-directory | grep -v -E '^\[ *[0-9]+%\]' || true
+  [ "${PIPESTATUS[0]}" = 0 ] && [ -f "$BUILD/MyGame.exe" ]
+}
+
+build_all() {
+  mkdir -p "$BUILD"
+  install_missing_packages
+  fetch_lua_source
+  configure_and_build
+}
+
+# --- the X display, window manager and Wine server ---------------------------
+
+SESSION_PIDS=()
+
+start_display() {
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
+  SESSION_PIDS+=($!)
+  for _ in $(seq 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
+  rm -f "$fdfile"
+  [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
+  # Without a window manager every window destroy in Wine stalls for 2 s.
+  openbox >/dev/null 2>&1 &
+  SESSION_PIDS+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+}
+
+# Starts a persistent server in the prefix, so that launches stay fast, and
+# brings up the prefix's desktop on this display: Wine ties its desktop to the
+# display of the first program that needs one.
+start_wine() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wineboot --init >/dev/null 2>&1
+}
+
+stop_session() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+  for pid in "${SESSION_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${SESSION_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  SESSION_PIDS=()
+}
