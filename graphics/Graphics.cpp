@@ -1,14 +1,119 @@
 #include "graphics/Graphics.h"
 
-namespace Graphics {
+#include "graphics/GraphicsState.h"
+#include "graphics/Mesh.h"
+#include "material/Material.h"
+#include "material/ShaderState.h"
 
-bool Initialize(HWND /*window*/) {
+IDirect3D9 *s_direct3dInterface = nullptr;
+IDirect3DDevice9 *s_direct3dDevice = nullptr;
+HWND s_renderingWindow = nullptr;
+Material *s_material = nullptr;
+
+namespace {
+
+bool CreateDirect3dDevice(HWND window) {
+  D3DPRESENT_PARAMETERS presentParameters;
+  ZeroMemory(&presentParameters, sizeof(presentParameters));
+  // The back buffer keeps this size whatever the client area is.
+  presentParameters.BackBufferWidth = 800;
+  presentParameters.BackBufferHeight = 600;
+  presentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  presentParameters.BackBufferCount = 1;
+  presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  presentParameters.MultiSampleQuality = 0;
+  presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  presentParameters.hDeviceWindow = window;
+  presentParameters.Windowed = TRUE;
+  presentParameters.EnableAutoDepthStencil = FALSE;
+  presentParameters.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  presentParameters.Flags = 0;
+  presentParameters.FullScreen_RefreshRateInHz = 0;
+  presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+
+  if (FAILED(s_direct3dInterface->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                               D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                               &presentParameters, &s_direct3dDevice))) {
+    MessageBoxA(window, "DirectX failed to create a Direct3D9 device", "No D3D9 Device",
+                MB_ICONERROR);
+    return false;
+  }
   return true;
 }
 
-void Render() {}
+} // namespace
+
+namespace Graphics {
+
+bool Initialize(HWND window) {
+  s_direct3dInterface = Direct3DCreate9(D3D_SDK_VERSION);
+  if (s_direct3dInterface == nullptr) {
+    MessageBoxA(window, "DirectX failed to create a Direct3D9 interface", "No D3D9 Interface",
+                MB_ICONERROR);
+    return false;
+  }
+  if (!CreateDirect3dDevice(window)) {
+    ShutDown();
+    return false;
+  }
+  s_renderingWindow = window;
+  if (!CreateMesh()) {
+    ShutDown();
+    return false;
+  }
+  s_material = new Material;
+  LoadMaterial();
+  return true;
+}
+
+void Render() {
+  // Frames run only in the ready state, which a Material marks: it is the
+  // last thing Initialize creates and the first ShutDown destroys.
+  if (s_material == nullptr)
+    return;
+  s_direct3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 0, 0), 0.0f, 0);
+  s_direct3dDevice->BeginScene();
+  s_direct3dDevice->SetVertexShader(s_material->vertexShader);
+  s_direct3dDevice->SetPixelShader(s_material->fragmentShader);
+  s_direct3dDevice->SetStreamSource(0, s_vertexBuffer, 0, sizeof(Vertex));
+  s_direct3dDevice->SetIndices(s_indexBuffer);
+  s_direct3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+  s_direct3dDevice->EndScene();
+  s_direct3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
+}
 
 bool ShutDown() {
+  if (s_direct3dInterface) {
+    if (s_direct3dDevice) {
+      if (s_material) {
+        delete s_material;
+        s_material = nullptr;
+      }
+      if (s_vertexShaderConstantTable) {
+        s_vertexShaderConstantTable->Release();
+        s_vertexShaderConstantTable = nullptr;
+      }
+      if (s_vertexBuffer) {
+        s_vertexBuffer->Release();
+        s_vertexBuffer = nullptr;
+      }
+      if (s_indexBuffer) {
+        s_indexBuffer->Release();
+        s_indexBuffer = nullptr;
+      }
+      if (s_vertexDeclaration) {
+        // Unbound first: the device must not hold a declaration being freed.
+        s_direct3dDevice->SetVertexDeclaration(nullptr);
+        s_vertexDeclaration->Release();
+        s_vertexDeclaration = nullptr;
+      }
+      s_direct3dDevice->Release();
+      s_direct3dDevice = nullptr;
+    }
+    s_direct3dInterface->Release();
+    s_direct3dInterface = nullptr;
+  }
+  s_renderingWindow = nullptr;
   return true;
 }
 

@@ -34,11 +34,54 @@ def close_colour(actual, expected, tolerance=8):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
+class Display:
+    """An X display of a test's own, with openbox, for a screen unlike the
+    session's (one without GLX, say)."""
+
+    def __init__(self, *xvfb_args):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"]
+            + list(xvfb_args), pass_fds=[write], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        env = dict(os.environ, DISPLAY=self.name)
+        self.manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if b"window id" in check.stdout:
+                break
+            time.sleep(0.05)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.manager, self.server):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
 class Game:
-    def __init__(self, files=None, default_data=True):
-        _required("DISPLAY")
+    def __init__(self, files=None, default_data=True, display=None):
+        self.display = display.name if display else _required("DISPLAY")
         self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-")
-        if default_data:
+        if default_data and os.path.isdir(os.path.join(REPO, "data")):
             shutil.copytree(os.path.join(REPO, "data"), os.path.join(self.scratch, "data"))
         for relative, content in (files or {}).items():
             path = os.path.join(self.scratch, relative)
@@ -48,7 +91,8 @@ class Game:
         self._buffer = b""
         self.probe = subprocess.Popen(
             [_required("MYGAME_WINE"), _required("WINEPREFIX"), _required("MYGAME_PROBE")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch,
+            env=dict(os.environ, DISPLAY=self.display))
         self.window_info = None
         started = self.command("start " + windows_path(_required("MYGAME_EXE")), 30)
         if "pid" not in started:
@@ -128,7 +172,7 @@ class Game:
         """The client area's pixels, read where the window really is."""
         info = self.window_info or self.window()
         x, y, width, height = info["client"]
-        return screen.grab().crop(x, y, width, height)
+        return screen.grab(self.display).crop(x, y, width, height)
 
     def wait_for_client(self, predicate, timeout_s=15):
         """Polls, since the first frames take a moment to reach the screen."""
@@ -144,4 +188,5 @@ class Game:
     def hold_key(self, key, seconds):
         # xdotool's --delay is split between press and release: twice the
         # hold time holds the key for the hold time.
-        subprocess.run(["xdotool", "key", "--delay", str(int(seconds * 2000)), key], check=True)
+        subprocess.run(["xdotool", "key", "--delay", str(int(seconds * 2000)), key], check=True,
+                       env=dict(os.environ, DISPLAY=self.display))

@@ -19,6 +19,10 @@ void SetRecording(bool on) {
   s_recording = on;
 }
 
+bool On() {
+  return s_recording;
+}
+
 void Record(std::string entry) {
   if (s_recording)
     s_entries.push_back(std::move(entry));

@@ -11,6 +11,9 @@ void Reset();
 // Recording stops while allocations are being counted, since the log itself
 // allocates.
 void SetRecording(bool on);
+// Fakes test this before building an entry, so that nothing is allocated
+// while recording is off.
+bool On();
 void Record(std::string entry);
 const std::vector<std::string> &Entries();
 // The entries that begin with the prefix, in order.
@@ -21,3 +24,9 @@ int IndexOf(const std::string &entry);
 std::string Handle(const void *pointer);
 
 } // namespace CallLog
+
+#define RECORD_CALL(entry)                                                                         \
+  do {                                                                                             \
+    if (CallLog::On())                                                                             \
+      CallLog::Record(entry);                                                                      \
+  } while (0)

@@ -42,7 +42,7 @@ template <typename Function> Function RealKernel32(const char *name) {
 }
 
 ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA *windowClass) {
-  CallLog::Record("RegisterClassExA");
+  RECORD_CALL("RegisterClassExA");
   if (state.failRegisterClass)
     return 0;
   state.classRegistered = true;
@@ -52,42 +52,42 @@ ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA *windowClass) {
 }
 
 HICON WINAPI FakeLoadIconA(HINSTANCE instance, LPCSTR name) {
-  CallLog::Record("LoadIconA(" + Hex(reinterpret_cast<uintptr_t>(instance)) + ", " +
-                  Hex(reinterpret_cast<uintptr_t>(name)) + ")");
+  RECORD_CALL("LoadIconA(" + Hex(reinterpret_cast<uintptr_t>(instance)) + ", " +
+              Hex(reinterpret_cast<uintptr_t>(name)) + ")");
   return FakeWin32::StockIcon(name);
 }
 
 HCURSOR WINAPI FakeLoadCursorA(HINSTANCE instance, LPCSTR name) {
-  CallLog::Record("LoadCursorA(" + Hex(reinterpret_cast<uintptr_t>(instance)) + ", " +
-                  Hex(reinterpret_cast<uintptr_t>(name)) + ")");
+  RECORD_CALL("LoadCursorA(" + Hex(reinterpret_cast<uintptr_t>(instance)) + ", " +
+              Hex(reinterpret_cast<uintptr_t>(name)) + ")");
   return FakeWin32::StockCursor(name);
 }
 
 HWND WINAPI FakeCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                                 int x, int y, int width, int height, HWND parent, HMENU menu,
                                 HINSTANCE instance, LPVOID param) {
-  CallLog::Record("CreateWindowExA");
+  RECORD_CALL("CreateWindowExA");
   state.windowsCreated.push_back({exStyle, className ? className : "", windowName ? windowName : "",
                                   style, x, y, width, height, parent, menu, instance, param});
   return state.failCreateWindow ? nullptr : FakeWin32::MainWindow();
 }
 
 WINBOOL WINAPI FakeShowWindow(HWND window, int command) {
-  CallLog::Record("ShowWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
-                  std::to_string(command) + ")");
+  RECORD_CALL("ShowWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
+              std::to_string(command) + ")");
   return TRUE;
 }
 
 WINBOOL WINAPI FakeUpdateWindow(HWND window) {
-  CallLog::Record("UpdateWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
+  RECORD_CALL("UpdateWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
   return TRUE;
 }
 
 WINBOOL WINAPI FakePeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax,
                                 UINT remove) {
-  CallLog::Record("PeekMessageA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
-                  std::to_string(filterMin) + ", " + std::to_string(filterMax) + ", " +
-                  std::to_string(remove) + ")");
+  RECORD_CALL("PeekMessageA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
+              std::to_string(filterMin) + ", " + std::to_string(filterMax) + ", " +
+              std::to_string(remove) + ")");
   FakeWin32::Peek next;
   if (state.quitPosted && (state.peeks.empty() || state.peeks.front().empty)) {
     state.quitPosted = false;
@@ -109,12 +109,12 @@ WINBOOL WINAPI FakePeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT
 }
 
 WINBOOL WINAPI FakeTranslateMessage(const MSG *message) {
-  CallLog::Record("TranslateMessage(" + std::to_string(message->message) + ")");
+  RECORD_CALL("TranslateMessage(" + std::to_string(message->message) + ")");
   return FALSE;
 }
 
 LRESULT WINAPI FakeDispatchMessageA(const MSG *message) {
-  CallLog::Record("DispatchMessageA(" + std::to_string(message->message) + ")");
+  RECORD_CALL("DispatchMessageA(" + std::to_string(message->message) + ")");
   if (message->hwnd != nullptr && state.classRegistered && !state.windowDestroyed)
     return state.registeredClass.lpfnWndProc(message->hwnd, message->message, message->wParam,
                                              message->lParam);
@@ -122,14 +122,14 @@ LRESULT WINAPI FakeDispatchMessageA(const MSG *message) {
 }
 
 LRESULT WINAPI FakeDefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CallLog::Record("DefWindowProcA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
-                  std::to_string(message) + ", " + std::to_string(wParam) + ", " +
-                  std::to_string(lParam) + ")");
+  RECORD_CALL("DefWindowProcA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ", " +
+              std::to_string(message) + ", " + std::to_string(wParam) + ", " +
+              std::to_string(lParam) + ")");
   return 0x5EED;
 }
 
 WINBOOL WINAPI FakeDestroyWindow(HWND window) {
-  CallLog::Record("DestroyWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
+  RECORD_CALL("DestroyWindow(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
   // As in Windows, destruction sends WM_DESTROY to the window before it goes.
   if (state.classRegistered && !state.windowDestroyed)
     state.registeredClass.lpfnWndProc(window, WM_DESTROY, 0, 0);
@@ -138,19 +138,19 @@ WINBOOL WINAPI FakeDestroyWindow(HWND window) {
 }
 
 VOID WINAPI FakePostQuitMessage(int exitCode) {
-  CallLog::Record("PostQuitMessage(" + std::to_string(exitCode) + ")");
+  RECORD_CALL("PostQuitMessage(" + std::to_string(exitCode) + ")");
   state.quitPosted = true;
   state.quitCode = exitCode;
 }
 
 int WINAPI FakeMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  CallLog::Record(std::string("MessageBoxA(") + (caption ? caption : "") + ")");
+  RECORD_CALL(std::string("MessageBoxA(") + (caption ? caption : "") + ")");
   state.messageBoxes.push_back({owner, text ? text : "", caption ? caption : "", type});
   return IDOK;
 }
 
 SHORT WINAPI FakeGetAsyncKeyState(int key) {
-  CallLog::Record("GetAsyncKeyState(" + std::to_string(key) + ")");
+  RECORD_CALL("GetAsyncKeyState(" + std::to_string(key) + ")");
   const auto found = state.keyStates.find(key);
   return found == state.keyStates.end() ? 0 : found->second;
 }
@@ -159,7 +159,7 @@ WINBOOL WINAPI FakeQueryPerformanceFrequency(LARGE_INTEGER *frequency) {
   if (!state.useScriptedCounter)
     return RealKernel32<decltype(&FakeQueryPerformanceFrequency)>("QueryPerformanceFrequency")(
         frequency);
-  CallLog::Record("QueryPerformanceFrequency");
+  RECORD_CALL("QueryPerformanceFrequency");
   frequency->QuadPart = state.frequency;
   return TRUE;
 }
@@ -167,7 +167,7 @@ WINBOOL WINAPI FakeQueryPerformanceFrequency(LARGE_INTEGER *frequency) {
 WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
   if (!state.useScriptedCounter)
     return RealKernel32<decltype(&FakeQueryPerformanceCounter)>("QueryPerformanceCounter")(count);
-  CallLog::Record("QueryPerformanceCounter");
+  RECORD_CALL("QueryPerformanceCounter");
   if (state.counterSamples.empty()) {
     ADD_FAILURE() << "the frame clock read more counter samples than were scripted";
     count->QuadPart = 0;

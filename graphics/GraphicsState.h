@@ -1,0 +1,24 @@
+#pragma once
+
+// The renderer's module state, shared by the device lifecycle, the mesh, the
+// frame and the shader loaders. Each item is empty until Graphics::Initialize
+// creates it and empty again after Graphics::ShutDown.
+//
+//   written by Initialize/ShutDown: s_direct3dInterface, s_renderingWindow,
+//                                   s_material
+//   written by CreateDirect3dDevice/ShutDown: s_direct3dDevice
+//   written by CreateMesh/ShutDown: s_vertexDeclaration, s_vertexBuffer,
+//                                   s_indexBuffer
+//   read by the frame, the shader loaders (device, window) and movement (device)
+
+#include <d3d9.h>
+
+struct Material;
+
+extern IDirect3D9 *s_direct3dInterface;
+extern IDirect3DDevice9 *s_direct3dDevice;
+extern HWND s_renderingWindow;
+extern Material *s_material;
+extern IDirect3DVertexDeclaration9 *s_vertexDeclaration;
+extern IDirect3DVertexBuffer9 *s_vertexBuffer;
+extern IDirect3DIndexBuffer9 *s_indexBuffer;

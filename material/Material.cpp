@@ -1,0 +1,14 @@
+#include "material/Material.h"
+
+Material::~Material() {
+  if (vertexShader) {
+    vertexShader->Release();
+    vertexShader = nullptr;
+  }
+  if (fragmentShader) {
+    fragmentShader->Release();
+    fragmentShader = nullptr;
+  }
+}
+
+void LoadMaterial() {}

@@ -1,0 +1,5 @@
+#include "material/Shaders.h"
+
+#include "material/ShaderState.h"
+
+ID3DXConstantTable *s_vertexShaderConstantTable = nullptr;

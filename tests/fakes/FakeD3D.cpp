@@ -1,0 +1,360 @@
+#include "tests/fakes/FakeD3D.h"
+
+#include "tests/fakes/CallLog.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace FakeD3D {
+
+State state;
+
+void Reset() {
+  state = State();
+}
+
+std::string Label(const void *object) {
+  if (object == nullptr)
+    return "null";
+  const auto found = state.byInterface.find(object);
+  if (found != state.byInterface.end())
+    return found->second->label;
+  for (Buffer *buffer : state.buffers)
+    if (buffer->bytes.data() == object)
+      return buffer->label;
+  return "unknown";
+}
+
+std::vector<std::string> Unreleased() {
+  std::vector<std::string> labels;
+  for (const auto &object : state.objects)
+    if (object->refs != 0)
+      labels.push_back(object->label + " (" + std::to_string(object->refs) + ")");
+  return labels;
+}
+
+template <typename Strict> ULONG STDMETHODCALLTYPE Counted<Strict>::Release() {
+  RECORD_CALL("Release(" + label + ")");
+  if (refs == 0) {
+    ADD_FAILURE() << label << " was released more often than it was referenced";
+    return 0;
+  }
+  return --refs;
+}
+
+template class Counted<StrictIDirect3D9>;
+template class Counted<StrictIDirect3DDevice9>;
+template class Counted<StrictIDirect3DVertexDeclaration9>;
+template class Counted<StrictIDirect3DVertexBuffer9>;
+template class Counted<StrictIDirect3DIndexBuffer9>;
+template class Counted<StrictIDirect3DVertexShader9>;
+template class Counted<StrictIDirect3DPixelShader9>;
+template class Counted<StrictID3DXBuffer>;
+template class Counted<StrictID3DXConstantTable>;
+
+} // namespace FakeD3D
+
+using FakeD3D::state;
+
+namespace {
+
+template <typename Fake, typename Interface> Fake *Create(const std::string &label) {
+  Fake *object = new Fake;
+  object->label = label;
+  state.objects.emplace_back(static_cast<FakeD3D::Tracked *>(object));
+  state.byInterface[static_cast<Interface *>(object)] = object;
+  return object;
+}
+
+std::string Hex(unsigned long long value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%llx", value);
+  return text;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.9g", value);
+  return text;
+}
+
+std::string Floats(const float *values, UINT count) {
+  std::string text = "[";
+  for (UINT i = 0; i < count; ++i)
+    text += (i ? ", " : "") + Number(values[i]);
+  return text + "]";
+}
+
+std::string Name(D3DXHANDLE handle) {
+  return handle ? handle : "null";
+}
+
+} // namespace
+
+namespace FakeD3D {
+
+HRESULT STDMETHODCALLTYPE VertexBuffer::Lock(UINT offset, UINT size, void **data, DWORD flags) {
+  RECORD_CALL("VertexBuffer::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
+              Hex(flags) + ")");
+  if (state.Fails("VertexBuffer::Lock"))
+    return D3DERR_INVALIDCALL;
+  locked = true;
+  *data = bytes.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE VertexBuffer::Unlock() {
+  RECORD_CALL("VertexBuffer::Unlock");
+  if (state.Fails("VertexBuffer::Unlock"))
+    return D3DERR_INVALIDCALL;
+  locked = false;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE IndexBuffer::Lock(UINT offset, UINT size, void **data, DWORD flags) {
+  RECORD_CALL("IndexBuffer::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
+              Hex(flags) + ")");
+  if (state.Fails("IndexBuffer::Lock"))
+    return D3DERR_INVALIDCALL;
+  locked = true;
+  *data = bytes.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE IndexBuffer::Unlock() {
+  RECORD_CALL("IndexBuffer::Unlock");
+  if (state.Fails("IndexBuffer::Unlock"))
+    return D3DERR_INVALIDCALL;
+  locked = false;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ConstantTable::SetFloatArray(IDirect3DDevice9 *device,
+                                                       D3DXHANDLE constant, const float *values,
+                                                       UINT count) {
+  if (!CallLog::On())
+    return D3D_OK;
+  CallLog::Record("SetFloatArray(" + label + ", " + Label(device) + ", " + Name(constant) + ", " +
+                  Floats(values, count) + ")");
+  floats[Name(constant)].assign(values, values + count);
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ConstantTable::SetDefaults(IDirect3DDevice9 *device) {
+  RECORD_CALL("SetDefaults(" + label + ", " + Label(device) + ")");
+  ++setDefaultsCalls;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS *parameters) {
+  RECORD_CALL("GetCreationParameters");
+  if (state.Fails("GetCreationParameters"))
+    return D3DERR_INVALIDCALL;
+  parameters->AdapterOrdinal = 0;
+  parameters->DeviceType = D3DDEVTYPE_HAL;
+  parameters->hFocusWindow = nullptr;
+  parameters->BehaviorFlags =
+      state.overrideBehaviorFlags ? state.reportedBehaviorFlags : behaviorFlags;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::CreateVertexDeclaration(
+    const D3DVERTEXELEMENT9 *elements, IDirect3DVertexDeclaration9 **declaration) {
+  RECORD_CALL("CreateVertexDeclaration");
+  if (state.Fails("CreateVertexDeclaration"))
+    return E_OUTOFMEMORY;
+  VertexDeclaration *created =
+      Create<VertexDeclaration, IDirect3DVertexDeclaration9>("declaration");
+  // Up to and with the end marker, which has stream 0xFF.
+  for (const D3DVERTEXELEMENT9 *element = elements;; ++element) {
+    created->elements.push_back(*element);
+    if (element->Stream == 0xFF || created->elements.size() > 64)
+      break;
+  }
+  state.declaration = created;
+  *declaration = created;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration) {
+  RECORD_CALL("SetVertexDeclaration(" + Label(declaration) + ")");
+  if (state.Fails("SetVertexDeclaration"))
+    return D3DERR_INVALIDCALL;
+  boundDeclaration = declaration;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf,
+                                                     D3DPOOL pool, IDirect3DVertexBuffer9 **buffer,
+                                                     HANDLE *sharedHandle) {
+  RECORD_CALL("CreateVertexBuffer(" + std::to_string(length) + ", " + Hex(usage) + ", " + Hex(fvf) +
+              ", " + std::to_string(pool) + ", " + Label(sharedHandle) + ")");
+  if (state.Fails("CreateVertexBuffer"))
+    return E_OUTOFMEMORY;
+  VertexBuffer *created = Create<VertexBuffer, IDirect3DVertexBuffer9>("vertexBuffer");
+  created->length = length;
+  created->usage = usage;
+  created->fvf = fvf;
+  created->pool = pool;
+  created->bytes.assign(length, 0xCD);
+  state.vertexBuffer = created;
+  *buffer = created;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
+                                                    D3DPOOL pool, IDirect3DIndexBuffer9 **buffer,
+                                                    HANDLE *sharedHandle) {
+  RECORD_CALL("CreateIndexBuffer(" + std::to_string(length) + ", " + Hex(usage) + ", " +
+              std::to_string(format) + ", " + std::to_string(pool) + ", " + Label(sharedHandle) +
+              ")");
+  if (state.Fails("CreateIndexBuffer"))
+    return E_OUTOFMEMORY;
+  IndexBuffer *created = Create<IndexBuffer, IDirect3DIndexBuffer9>("indexBuffer");
+  created->length = length;
+  created->usage = usage;
+  created->format = format;
+  created->pool = pool;
+  created->bytes.assign(length, 0xCD);
+  state.indexBuffer = created;
+  *buffer = created;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *function,
+                                                     IDirect3DVertexShader9 **shader) {
+  RECORD_CALL("CreateVertexShader(" + Label(function) + ")");
+  if (state.Fails("CreateVertexShader"))
+    return D3DERR_INVALIDCALL;
+  VertexShader *created = Create<VertexShader, IDirect3DVertexShader9>("vertexShader");
+  state.vertexShaders.push_back(created);
+  *shader = created;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *function,
+                                                    IDirect3DPixelShader9 **shader) {
+  RECORD_CALL("CreatePixelShader(" + Label(function) + ")");
+  if (state.Fails("CreatePixelShader"))
+    return D3DERR_INVALIDCALL;
+  PixelShader *created = Create<PixelShader, IDirect3DPixelShader9>("pixelShader");
+  state.pixelShaders.push_back(created);
+  *shader = created;
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags,
+                                        D3DCOLOR color, float z, DWORD stencil) {
+  RECORD_CALL("Clear(" + std::to_string(count) + ", " + Label(rects) + ", " + Hex(flags) + ", " +
+              Hex(color) + ", " + Number(z) + ", " + std::to_string(stencil) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::BeginScene() {
+  RECORD_CALL("BeginScene");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetVertexShader(IDirect3DVertexShader9 *shader) {
+  RECORD_CALL("SetVertexShader(" + Label(shader) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetPixelShader(IDirect3DPixelShader9 *shader) {
+  RECORD_CALL("SetPixelShader(" + Label(shader) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9 *buffer,
+                                                  UINT offset, UINT stride) {
+  RECORD_CALL("SetStreamSource(" + std::to_string(stream) + ", " + Label(buffer) + ", " +
+              std::to_string(offset) + ", " + std::to_string(stride) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetIndices(IDirect3DIndexBuffer9 *buffer) {
+  RECORD_CALL("SetIndices(" + Label(buffer) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex,
+                                                       UINT minVertex, UINT vertexCount,
+                                                       UINT startIndex, UINT primitiveCount) {
+  RECORD_CALL("DrawIndexedPrimitive(" + std::to_string(type) + ", " + std::to_string(baseVertex) +
+              ", " + std::to_string(minVertex) + ", " + std::to_string(vertexCount) + ", " +
+              std::to_string(startIndex) + ", " + std::to_string(primitiveCount) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::EndScene() {
+  RECORD_CALL("EndScene");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::Present(const RECT *source, const RECT *destination, HWND window,
+                                          const RGNDATA *dirty) {
+  RECORD_CALL("Present(" + Label(source) + ", " + Label(destination) + ", " + Label(window) + ", " +
+              Label(dirty) + ")");
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                                                  DWORD behaviorFlags,
+                                                  D3DPRESENT_PARAMETERS *parameters,
+                                                  IDirect3DDevice9 **device) {
+  RECORD_CALL("CreateDevice");
+  state.createDeviceCalls.push_back({adapter, type, focusWindow, behaviorFlags, *parameters});
+  if (state.Fails("CreateDevice"))
+    return D3DERR_NOTAVAILABLE;
+  Device *created = Create<Device, IDirect3DDevice9>("device");
+  created->behaviorFlags = behaviorFlags;
+  state.device = created;
+  *device = created;
+  return D3D_OK;
+}
+
+} // namespace FakeD3D
+
+// The two free functions of d3d9 and d3dx9 are linked directly, not through
+// import slots, so the fakes define them by their own names.
+IDirect3D9 *WINAPI Direct3DCreate9(UINT version) {
+  RECORD_CALL("Direct3DCreate9(" + std::to_string(version) + ")");
+  state.direct3dCreateVersions.push_back(version);
+  if (state.Fails("Direct3DCreate9"))
+    return nullptr;
+  state.direct3d = Create<FakeD3D::Direct3D9, IDirect3D9>("direct3d");
+  return state.direct3d;
+}
+
+HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *defines,
+                                          ID3DXInclude *include, const char *entry,
+                                          const char *profile, DWORD flags, ID3DXBuffer **shader,
+                                          ID3DXBuffer **messages, ID3DXConstantTable **constants) {
+  const std::string profileName = profile ? profile : "";
+  RECORD_CALL("D3DXCompileShaderFromFileA(" + std::string(path ? path : "null") + ", " +
+              profileName + ")");
+  state.compileCalls.push_back({path ? path : "null", defines != nullptr, include != nullptr,
+                                entry ? entry : "null", profileName, flags});
+  const FakeD3D::CompileSetup setup = state.compile[profileName];
+  if (setup.messages && messages) {
+    FakeD3D::Buffer *text = Create<FakeD3D::Buffer, ID3DXBuffer>("messages(" + profileName + ")");
+    text->bytes.assign(setup.messageText.begin(), setup.messageText.end());
+    if (setup.terminateText)
+      text->bytes.push_back('\0');
+    state.buffers.push_back(text);
+    *messages = text;
+  }
+  if (setup.fail)
+    return E_FAIL;
+  FakeD3D::Buffer *code = Create<FakeD3D::Buffer, ID3DXBuffer>("code(" + profileName + ")");
+  code->bytes.assign(16, '\x42');
+  state.buffers.push_back(code);
+  *shader = code;
+  if (constants) {
+    FakeD3D::ConstantTable *table =
+        Create<FakeD3D::ConstantTable, ID3DXConstantTable>("constants(" + profileName + ")");
+    state.constantTables[profileName] = table;
+    *constants = table;
+  }
+  return D3D_OK;
+}

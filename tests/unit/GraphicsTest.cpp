@@ -1,0 +1,318 @@
+#include "graphics/Mesh.h"
+#include "material/Material.h"
+#include "tests/unit/AllocationCounter.h"
+#include "tests/unit/RendererFixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct InitializeFailure {
+  const char *step;
+  const char *text;
+  const char *caption;
+  std::vector<std::string> createdBefore; // objects that existed when it failed
+};
+
+class InitializeFailureTest : public RendererFixture,
+                              public ::testing::WithParamInterface<InitializeFailure> {};
+
+TEST_P(InitializeFailureTest, ShowsOneBoxAndLeavesNothingBehind) {
+  const InitializeFailure &failure = GetParam();
+  FakeD3D::state.failing.insert(failure.step);
+
+  EXPECT_FALSE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.text, failure.text);
+  EXPECT_EQ(box.caption, failure.caption);
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(box.owner, Window());
+
+  std::vector<std::string> created;
+  for (const auto &object : FakeD3D::state.objects)
+    created.push_back(object->label);
+  EXPECT_EQ(created, failure.createdBefore);
+  EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{});
+  EXPECT_EQ(s_direct3dInterface, nullptr);
+  EXPECT_EQ(s_direct3dDevice, nullptr);
+  EXPECT_EQ(s_renderingWindow, nullptr);
+  EXPECT_EQ(s_vertexDeclaration, nullptr);
+  EXPECT_EQ(s_vertexBuffer, nullptr);
+  EXPECT_EQ(s_indexBuffer, nullptr);
+  EXPECT_EQ(s_material, nullptr);
+  // No retry of any kind.
+  EXPECT_LE(FakeD3D::state.createDeviceCalls.size(), 1u);
+  EXPECT_EQ(FakeD3D::state.direct3dCreateVersions.size(), 1u);
+}
+
+const std::vector<std::string> kDevice = {"direct3d", "device"};
+const std::vector<std::string> kDeclaration = {"direct3d", "device", "declaration"};
+const std::vector<std::string> kVertexBuffer = {"direct3d", "device", "declaration",
+                                                "vertexBuffer"};
+const std::vector<std::string> kIndexBuffer = {"direct3d", "device", "declaration", "vertexBuffer",
+                                               "indexBuffer"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, InitializeFailureTest,
+    ::testing::Values(
+        InitializeFailure{"Direct3DCreate9",
+                          "DirectX failed to create a Direct3D9 interface",
+                          "No D3D9 Interface",
+                          {}},
+        InitializeFailure{"CreateDevice",
+                          "DirectX failed to create a Direct3D9 device",
+                          "No D3D9 Device",
+                          {"direct3d"}},
+        InitializeFailure{"GetCreationParameters",
+                          "DirectX failed to get device creation parameters", "No Vertex Buffer",
+                          kDevice},
+        InitializeFailure{"CreateVertexDeclaration",
+                          "DirectX failed to create a Direct3D9 vertex declaration",
+                          "No Vertex Declaration", kDevice},
+        InitializeFailure{"SetVertexDeclaration", "DirectX failed to set the vertex declaration",
+                          "No Vertex Declaration", kDeclaration},
+        InitializeFailure{"CreateVertexBuffer", "DirectX failed to create a vertex buffer",
+                          "No Vertex Buffer", kDeclaration},
+        InitializeFailure{"VertexBuffer::Lock", "DirectX failed to lock the vertex buffer",
+                          "No Vertex Buffer", kVertexBuffer},
+        InitializeFailure{"VertexBuffer::Unlock", "DirectX failed to unlock the vertex buffer",
+                          "No Vertex Buffer", kVertexBuffer},
+        InitializeFailure{"CreateIndexBuffer", "DirectX failed to create an index buffer",
+                          "No Index Buffer", kVertexBuffer},
+        InitializeFailure{"IndexBuffer::Lock", "DirectX failed to lock the index buffer",
+                          "No Index Buffer", kIndexBuffer},
+        InitializeFailure{"IndexBuffer::Unlock", "DirectX failed to unlock the index buffer",
+                          "No Index Buffer", kIndexBuffer}),
+    [](const ::testing::TestParamInfo<InitializeFailure> &info) {
+      std::string name = info.param.step;
+      name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
+      return name;
+    });
+
+using GraphicsTest = RendererFixture;
+
+TEST_F(GraphicsTest, FailedIndexLockKeepsTheBufferForShutDownWhichReleasesInOrder) {
+  FakeD3D::state.failing.insert("IndexBuffer::Lock");
+
+  EXPECT_FALSE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(ReleasesAndUnbinds(),
+            (std::vector<std::string>{"Release(vertexBuffer)", "Release(indexBuffer)",
+                                      "SetVertexDeclaration(null)", "Release(declaration)",
+                                      "Release(device)", "Release(direct3d)"}));
+  EXPECT_EQ(CallLog::Matching("D3DXCompileShaderFromFileA").size(), 0u);
+}
+
+TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(FakeD3D::state.direct3dCreateVersions, std::vector<UINT>{32});
+  ASSERT_EQ(FakeD3D::state.createDeviceCalls.size(), 1u);
+  const FakeD3D::CreateDeviceCall &call = FakeD3D::state.createDeviceCalls[0];
+  EXPECT_EQ(call.adapter, 0u);
+  EXPECT_EQ(call.type, D3DDEVTYPE_HAL);
+  EXPECT_EQ(call.focusWindow, Window());
+  EXPECT_EQ(call.behaviorFlags, 0x40u);
+
+  D3DPRESENT_PARAMETERS expected;
+  std::memset(&expected, 0, sizeof(expected));
+  expected.BackBufferWidth = 800;
+  expected.BackBufferHeight = 600;
+  expected.BackBufferFormat = static_cast<D3DFORMAT>(22);
+  expected.BackBufferCount = 1;
+  expected.SwapEffect = static_cast<D3DSWAPEFFECT>(1);
+  expected.hDeviceWindow = Window();
+  expected.Windowed = 1;
+  // Byte for byte, so that no field is left unset or set to something else.
+  EXPECT_EQ(std::memcmp(&call.parameters, &expected, sizeof(expected)), 0);
+  EXPECT_EQ(call.parameters.MultiSampleType, 0);
+  EXPECT_EQ(call.parameters.EnableAutoDepthStencil, 0);
+  EXPECT_EQ(call.parameters.AutoDepthStencilFormat, 0);
+  EXPECT_EQ(call.parameters.PresentationInterval, 0u);
+
+  EXPECT_EQ(s_renderingWindow, Window());
+  EXPECT_NE(s_material, nullptr);
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
+
+TEST_F(GraphicsTest, BuildsTheDeclarationAndFillsBothBuffersExactly) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  const std::vector<D3DVERTEXELEMENT9> &elements = FakeD3D::state.declaration->elements;
+  ASSERT_EQ(elements.size(), 3u);
+  const BYTE expectedElements[3][6] = {
+      {0, 0, 1, 0, 0, 0}, {0, 8, 4, 0, 10, 0}, {0, 0, 17, 0, 0, 0}};
+  const WORD expectedStreams[3] = {0, 0, 0xFF};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(elements[i].Stream, expectedStreams[i]);
+    EXPECT_EQ(elements[i].Offset, expectedElements[i][1]);
+    EXPECT_EQ(elements[i].Type, expectedElements[i][2]);
+    EXPECT_EQ(elements[i].Method, expectedElements[i][3]);
+    EXPECT_EQ(elements[i].Usage, expectedElements[i][4]);
+    EXPECT_EQ(elements[i].UsageIndex, expectedElements[i][5]);
+  }
+  EXPECT_EQ(FakeD3D::state.device->boundDeclaration, s_vertexDeclaration);
+
+  const std::vector<uint8_t> vertexBytes = {
+      0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x80, 0x3F, 0x64, 0x64, 0x64, 0xFF,
+      0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F, 0x32, 0x32, 0x32, 0xFF,
+      0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x96, 0x96, 0x96, 0xFF,
+      0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x80, 0xBF, 0xC8, 0xC8, 0xC8, 0xFF};
+  const std::vector<uint8_t> indexBytes = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                           0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+  EXPECT_EQ(FakeD3D::state.vertexBuffer->bytes, vertexBytes);
+  EXPECT_EQ(FakeD3D::state.indexBuffer->bytes, indexBytes);
+  EXPECT_FALSE(FakeD3D::state.vertexBuffer->locked);
+  EXPECT_FALSE(FakeD3D::state.indexBuffer->locked);
+
+  const std::vector<std::string> expectedCalls = {"GetCreationParameters",
+                                                  "CreateVertexDeclaration",
+                                                  "SetVertexDeclaration(declaration)",
+                                                  "CreateVertexBuffer(48, 0x8, 0x0, 0, null)",
+                                                  "VertexBuffer::Lock(0, 0, 0x0)",
+                                                  "VertexBuffer::Unlock",
+                                                  "CreateIndexBuffer(24, 0x8, 102, 0, null)",
+                                                  "IndexBuffer::Lock(0, 0, 0x0)",
+                                                  "IndexBuffer::Unlock"};
+  std::vector<std::string> meshCalls;
+  bool inMesh = false;
+  for (const std::string &entry : CallLog::Entries()) {
+    inMesh = inMesh || entry == "GetCreationParameters";
+    if (inMesh && meshCalls.size() < expectedCalls.size())
+      meshCalls.push_back(entry);
+  }
+  EXPECT_EQ(meshCalls, expectedCalls);
+}
+
+struct UsageCase {
+  DWORD behaviorFlags;
+  DWORD usage;
+};
+
+class MeshUsageTest : public RendererFixture, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(MeshUsageTest, BothBuffersGetTheUsageOfTheDevicesVertexProcessing) {
+  FakeD3D::state.overrideBehaviorFlags = true;
+  FakeD3D::state.reportedBehaviorFlags = GetParam().behaviorFlags;
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(FakeD3D::state.vertexBuffer->usage, GetParam().usage);
+  EXPECT_EQ(FakeD3D::state.indexBuffer->usage, GetParam().usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VertexProcessing, MeshUsageTest,
+    ::testing::Values(UsageCase{D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0x18},
+                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING, 0x8},
+                      UsageCase{D3DCREATE_MIXED_VERTEXPROCESSING, 0x8},
+                      // Other flags do not change the mode.
+                      UsageCase{D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
+                                0x18},
+                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, 0x8}));
+
+// Puts shaders into the material and a vertex constant table in place, as
+// a loaded material would.
+void GiveTheMaterialShaders() {
+  s_direct3dDevice->CreateVertexShader(nullptr, &s_material->vertexShader);
+  s_direct3dDevice->CreatePixelShader(nullptr, &s_material->fragmentShader);
+  ID3DXBuffer *code = nullptr;
+  D3DXCompileShaderFromFileA("any.hlsl", nullptr, nullptr, "main", "vs_3_0", 0, &code, nullptr,
+                             &s_vertexShaderConstantTable);
+  code->Release();
+}
+
+TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  GiveTheMaterialShaders();
+  CallLog::Reset();
+
+  EXPECT_TRUE(Graphics::ShutDown());
+
+  EXPECT_EQ(ReleasesAndUnbinds(),
+            (std::vector<std::string>{
+                "Release(vertexShader)", "Release(pixelShader)", "Release(constants(vs_3_0))",
+                "Release(vertexBuffer)", "Release(indexBuffer)", "SetVertexDeclaration(null)",
+                "Release(declaration)", "Release(device)", "Release(direct3d)"}));
+  EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{});
+  EXPECT_EQ(s_direct3dInterface, nullptr);
+  EXPECT_EQ(s_direct3dDevice, nullptr);
+  EXPECT_EQ(s_renderingWindow, nullptr);
+  EXPECT_EQ(s_material, nullptr);
+  EXPECT_EQ(s_vertexShaderConstantTable, nullptr);
+  EXPECT_EQ(s_vertexDeclaration, nullptr);
+  EXPECT_EQ(s_vertexBuffer, nullptr);
+  EXPECT_EQ(s_indexBuffer, nullptr);
+
+  // Again, and on the empty state: only the window is cleared.
+  s_renderingWindow = Window();
+  CallLog::Reset();
+  EXPECT_TRUE(Graphics::ShutDown());
+  EXPECT_TRUE(CallLog::Entries().empty());
+  EXPECT_EQ(s_renderingWindow, nullptr);
+}
+
+std::vector<std::string> Frame(const char *vertexShader, const char *pixelShader) {
+  return {"Clear(0, null, 0x1, 0xff000000, 0, 0)",
+          "BeginScene",
+          std::string("SetVertexShader(") + vertexShader + ")",
+          std::string("SetPixelShader(") + pixelShader + ")",
+          "SetStreamSource(0, vertexBuffer, 0, 12)",
+          "SetIndices(indexBuffer)",
+          "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)",
+          "EndScene",
+          "Present(null, null, null, null)"};
+}
+
+TEST_F(GraphicsTest, EachFrameMakesTheSameNineCalls) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  GiveTheMaterialShaders();
+  CallLog::Reset();
+
+  Graphics::Render();
+  Graphics::Render();
+
+  std::vector<std::string> expected = Frame("vertexShader", "pixelShader");
+  const std::vector<std::string> once = expected;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(CallLog::Entries(), expected);
+}
+
+TEST_F(GraphicsTest, AMaterialWithEmptyStagesStillClearsDrawsAndPresents) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  CallLog::Reset();
+
+  Graphics::Render();
+
+  EXPECT_EQ(CallLog::Entries(), Frame("null", "null"));
+}
+
+TEST_F(GraphicsTest, NoFrameTouchesTheDeviceOutsideTheReadyState) {
+  Graphics::Render();
+  FakeD3D::state.failing.insert("CreateIndexBuffer");
+  EXPECT_FALSE(Graphics::Initialize(Window()));
+  CallLog::Reset();
+
+  Graphics::Render();
+
+  EXPECT_TRUE(CallLog::Entries().empty());
+}
+
+TEST_F(GraphicsTest, AFrameAllocatesNothing) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  GiveTheMaterialShaders();
+  CallLog::SetRecording(false);
+
+  AllocationCounter::Start();
+  for (int frame = 0; frame < 10000; ++frame)
+    Graphics::Render();
+  const long allocations = AllocationCounter::Stop();
+
+  EXPECT_EQ(allocations, 0);
+}
+
+} // namespace
