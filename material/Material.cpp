@@ -111,8 +111,7 @@ bool GetColorField(lua_State *state, int colour[3]) {
     return false;
   }
   if (!lua_istable(state, -1))
-    return luaL_error(state, "\"color\" must be a table, not a %s value",
-                      luaL_typename(state, -1));
+    return luaL_error(state, "\"color\" must be a table, not a %s value", luaL_typename(state, -1));
   const int length = luaL_len(state, -1);
   // The colour has three components; entries past the third are ignored.
   for (int i = 1; i <= length && i <= 3; ++i) {

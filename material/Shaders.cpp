@@ -79,7 +79,7 @@ bool LoadFragmentShader(const char *path, const int *colour, IDirect3DPixelShade
 
   IDirect3DPixelShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreatePixelShader(
-                           static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
+      static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
   if (created)
     *destination = shader;
   else
@@ -91,9 +91,8 @@ bool LoadFragmentShader(const char *path, const int *colour, IDirect3DPixelShade
 bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
-  const HRESULT compiled =
-      D3DXCompileShaderFromFileA(path, nullptr, nullptr, "main", "vs_3_0", 0, &code, &messages,
-                                 &s_vertexShaderConstantTable);
+  const HRESULT compiled = D3DXCompileShaderFromFileA(
+      path, nullptr, nullptr, "main", "vs_3_0", 0, &code, &messages, &s_vertexShaderConstantTable);
   s_meshPosition_screen.x = 0.0f;
   s_meshPosition_screen.y = 0.0f;
   if (FAILED(compiled)) {
@@ -111,7 +110,7 @@ bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
 
   IDirect3DVertexShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreateVertexShader(
-                           static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
+      static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
   if (created)
     *destination = shader;
   else

@@ -10,7 +10,9 @@ MeshPosition s_meshPosition_screen = {0.0f, 0.0f};
 
 namespace Movement {
 
-bool IsKeyHeld(short keyState) { return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0; }
+bool IsKeyHeld(short keyState) {
+  return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0;
+}
 
 void Update(float seconds) {
   // Every key is queried once, in this order; the later key of a pair wins.

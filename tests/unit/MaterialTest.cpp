@@ -1,0 +1,229 @@
+#include "tests/unit/MaterialFixture.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <cstdint>
+
+namespace {
+
+struct ColourCase {
+  const char *name;
+  const char *colourLine;
+  int expected[3];
+};
+
+class ColourRulesTest : public MaterialFixture, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourRulesTest, ReachesTheFragmentShaderDividedBy255) {
+  WriteMaterial(MaterialWith(GetParam().colourLine));
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  FakeD3D::ConstantTable *constants = Constants("ps_3_0");
+  ASSERT_NE(constants, nullptr);
+  const int *expected = GetParam().expected;
+  EXPECT_EQ(constants->floats["g_colorModifier"],
+            (std::vector<float>{static_cast<float>(expected[0]) / 255.0f,
+                                static_cast<float>(expected[1]) / 255.0f,
+                                static_cast<float>(expected[2]) / 255.0f}));
+  EXPECT_EQ(constants->setDefaultsCalls, 0);
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ColourRulesTest,
+    ::testing::Values(
+        // Rounding, not truncation: 127.5 and 1.5 go up, -1.5 goes down.
+        ColourCase{"Halves", "color = { 127.5, 1.5, -1.5 }", {128, 2, -2}},
+        ColourCase{"HalvesToEven", "color = { 128.5, 2.5, 3.5 }", {128, 2, 4}},
+        ColourCase{"ConvertibleStrings", "color = { '64', ' 0x10 ', '1e1' }", {64, 16, 10}},
+        ColourCase{"OtherTypesGiveZero", "color = { true, {}, 'red' }", {0, 0, 0}},
+        ColourCase{"NotClamped", "color = { 300, -5 }", {300, -5, 255}},
+        ColourCase{"OneEntry", "color = { 0 }", {0, 255, 255}},
+        ColourCase{"EmptyTable", "color = {}", {255, 255, 255}},
+        ColourCase{"OnlyTheFirstThree", "color = { 1, 2, 3, 4, 5, 6, 7 }", {1, 2, 3}},
+        ColourCase{"NaNAndInfinities", "color = { 0/0, 1/0, -1/0 }", {0, INT32_MAX, INT32_MIN}},
+        ColourCase{"BeyondThe32BitRange",
+                   "color = { 1e300, -1e300, 2^31 - 0.75 }",
+                   {INT32_MAX, INT32_MIN, INT32_MAX}},
+        ColourCase{"Computed",
+                   "color = { 17 * 3, 2 ^ 8 - 1, (function() return 7 end)() }",
+                   {51, 255, 7}}),
+    [](const ::testing::TestParamInfo<ColourCase> &info) { return info.param.name; });
+
+TEST_F(MaterialFixture, ColourValuesAreDividedBy255InSinglePrecision) {
+  WriteMaterial(MaterialWith("color = { 0, 51, 510 }"));
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{0.0f, 0.2f, 2.0f}));
+}
+
+TEST_F(MaterialFixture, WithoutAColourTheFragmentShaderTakesItsDeclaredDefaults) {
+  WriteMaterial(MaterialWith(""));
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  FakeD3D::ConstantTable *constants = Constants("ps_3_0");
+  ASSERT_NE(constants, nullptr);
+  EXPECT_EQ(constants->setDefaultsCalls, 1);
+  EXPECT_EQ(constants->floats.count("g_colorModifier"), 0u);
+  EXPECT_EQ(CallLog::Matching("SetDefaults(constants(ps_3_0), device)").size(), 1u);
+}
+
+TEST_F(MaterialFixture, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMaterial) {
+  WriteMaterial("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(CallLog::Matching("D3DXCompileShaderFromFileA"),
+            (std::vector<std::string>{"D3DXCompileShaderFromFileA(shaders/p.hlsl, ps_3_0)",
+                                      "D3DXCompileShaderFromFileA(shaders/v.hlsl, vs_3_0)"}));
+  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "pixelShader");
+  EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
+
+TEST_F(MaterialFixture, ANumberPathIsTakenAsItsText) {
+  WriteMaterial("return { vs_path = 5, ps_path = 2.5 }");
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"5"});
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"2.5"});
+}
+
+TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterial) {
+  WriteMaterial("return 7, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"a.hlsl"});
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"b.hlsl"});
+}
+
+TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
+  lua_State *compiler = luaL_newstate();
+  ASSERT_EQ(luaL_loadstring(compiler, "return { vs_path = 'pre.vs', ps_path = 'pre.ps' }"), LUA_OK);
+  std::string chunk;
+  lua_dump(
+      compiler,
+      [](lua_State *, const void *bytes, size_t size, void *out) {
+        static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
+        return 0;
+      },
+      &chunk);
+  lua_close(compiler);
+  WriteMaterial(chunk);
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"pre.vs"});
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
+
+struct MissingPathCase {
+  const char *name;
+  const char *material;
+  const char *key;
+  const char *caption;
+  const char *builtProfile;
+};
+
+class MissingPathTest : public MaterialFixture,
+                        public ::testing::WithParamInterface<MissingPathCase> {};
+
+TEST_P(MissingPathTest, NamesTheKeyInOneBoxAndStillBuildsTheOtherStage) {
+  const MissingPathCase &c = GetParam();
+  WriteMaterial(c.material);
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.text, std::string("The material file data/DefaultMaterial.mat.lua gives no text "
+                                  "for \"") +
+                          c.key + "\"");
+  EXPECT_EQ(box.caption, c.caption);
+  EXPECT_EQ(box.owner, Window());
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+  ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
+  EXPECT_EQ(FakeD3D::state.compileCalls[0].profile, c.builtProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MissingPathTest,
+    ::testing::Values(MissingPathCase{"VertexMissing", "return { ps_path = 'p' }", "vs_path",
+                                      "No Vertex Shader", "ps_3_0"},
+                      MissingPathCase{"FragmentIsATable", "return { vs_path = 'v', ps_path = {} }",
+                                      "ps_path", "No Fragment Shader", "vs_3_0"},
+                      MissingPathCase{"VertexIsABoolean",
+                                      "return { vs_path = true, ps_path = 'p' }", "vs_path",
+                                      "No Vertex Shader", "ps_3_0"}),
+    [](const ::testing::TestParamInfo<MissingPathCase> &info) { return info.param.name; });
+
+struct BrokenFileCase {
+  const char *name;
+  bool exists;
+  std::string content;
+  const char *luaMessage; // a part of Lua's own message
+};
+
+class BrokenFileTest : public MaterialFixture,
+                       public ::testing::WithParamInterface<BrokenFileCase> {};
+
+TEST_P(BrokenFileTest, ShowsOneBoxWithLuasMessageAndLeavesBothStagesEmpty) {
+  if (GetParam().exists)
+    WriteMaterial(GetParam().content);
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.caption, "No Material");
+  EXPECT_EQ(box.owner, Window());
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+  const std::string prefix = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
+  EXPECT_EQ(box.text.compare(0, prefix.size(), prefix), 0) << box.text;
+  EXPECT_NE(box.text.find(GetParam().luaMessage), std::string::npos) << box.text;
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  EXPECT_EQ(s_material->vertexShader, nullptr);
+  EXPECT_EQ(s_material->fragmentShader, nullptr);
+  EXPECT_EQ(s_vertexShaderConstantTable, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenFileTest,
+    ::testing::Values(
+        BrokenFileCase{"Missing", false, "", "cannot open data/DefaultMaterial.mat.lua"},
+        BrokenFileCase{"SyntaxError", true, "return {\n  vs_path = 'a'\n  ps_path = 'b' }",
+                       "data/DefaultMaterial.mat.lua:3:"},
+        BrokenFileCase{"RuntimeError", true, "local t = nil\nreturn t.x",
+                       "data/DefaultMaterial.mat.lua:2: attempt to index local 't'"},
+        BrokenFileCase{"NoLibraries", true, "return { vs_path = string.rep('a', 2) }",
+                       "attempt to index global 'string'"},
+        BrokenFileCase{"Empty", true, "", "must return a table, not a nil value"},
+        BrokenFileCase{"ReturnsNil", true, "return nil", "not a nil value"},
+        BrokenFileCase{"ReturnsANumber", true, "return 42", "not a number value"},
+        BrokenFileCase{"ReturnsAString", true, "return 'data/Quad.vs.hlsl'", "not a string value"},
+        BrokenFileCase{"ColourIsAString", true,
+                       "return { vs_path = 'v', ps_path = 'p', color = 'red' }",
+                       "\"color\" must be a table, not a string value"},
+        BrokenFileCase{"ColourIsANumber", true,
+                       "return { vs_path = 'v', ps_path = 'p', color = 7 }",
+                       "\"color\" must be a table, not a number value"},
+        BrokenFileCase{"BinaryGarbage", true, std::string("\x01\xff\xfe\x00\x7f garbage", 13),
+                       "data/DefaultMaterial.mat.lua"},
+        BrokenFileCase{"TruncatedPrecompiledChunk", true, std::string("\x1bLua\x52\x00", 6),
+                       "truncated"}),
+    [](const ::testing::TestParamInfo<BrokenFileCase> &info) { return info.param.name; });
+
+TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
+  EXPECT_EQ(RoundColorComponent(0.5), 0);
+  EXPECT_EQ(RoundColorComponent(-0.5), 0);
+  EXPECT_EQ(RoundColorComponent(0.5000001), 1);
+  EXPECT_EQ(RoundColorComponent(-2.5), -2);
+  EXPECT_EQ(RoundColorComponent(2147483646.5), 2147483646);
+  EXPECT_EQ(RoundColorComponent(2147483647.5), INT32_MAX);
+  EXPECT_EQ(RoundColorComponent(-2147483648.5), INT32_MIN);
+  EXPECT_EQ(RoundColorComponent(-2147483647.5), -2147483648);
+}
+
+} // namespace

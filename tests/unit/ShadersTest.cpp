@@ -1,0 +1,213 @@
+#include "material/Shaders.h"
+#include "tests/unit/MaterialFixture.h"
+
+namespace {
+
+// Loaders run on a ready renderer, as LoadMaterial runs them.
+class ShadersTest : public MaterialFixture {
+protected:
+  void SetUp() override {
+    MaterialFixture::SetUp();
+    WriteMaterial(MaterialWith(""));
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+    // A fresh start: the stages and logs of the material load are dropped.
+    delete s_material;
+    s_material = new Material;
+    if (s_vertexShaderConstantTable) {
+      s_vertexShaderConstantTable->Release();
+      s_vertexShaderConstantTable = nullptr;
+    }
+    FakeD3D::state.compileCalls.clear();
+    FakeD3D::state.constantTables.clear();
+    FakeWin32::state.messageBoxes.clear();
+    CallLog::Reset();
+  }
+
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const auto &box : FakeWin32::state.messageBoxes)
+      boxes.push_back(box.caption + "|" + box.text);
+    return boxes;
+  }
+
+  static int Index(const std::string &entry) {
+    return CallLog::IndexOf(entry);
+  }
+};
+
+const char kFragmentPrefix[] = "DirectX failed to compiled the fragment shader from the file ";
+const char kVertexPrefix[] = "DirectX failed to compiled the vertex shader from the file ";
+
+TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) {
+  const int colour[3] = {255, 51, 0};
+  IDirect3DPixelShader9 *shader = nullptr;
+  FakeD3D::state.compile["ps_3_0"].messages = true; // warnings only
+  FakeD3D::state.compile["ps_3_0"].messageText = "warning X3206: implicit truncation";
+
+  EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", colour, &shader));
+
+  ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
+  const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
+  EXPECT_EQ(call.path, "data/q.ps.hlsl");
+  EXPECT_FALSE(call.defines);
+  EXPECT_FALSE(call.include);
+  EXPECT_EQ(call.entry, "main");
+  EXPECT_EQ(call.profile, "ps_3_0");
+  EXPECT_EQ(call.flags, 0u);
+  EXPECT_TRUE(Boxes().empty()) << "warnings of a successful compile are not shown";
+  EXPECT_EQ(FakeD3D::Label(shader), "pixelShader");
+  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{1.0f, 0.2f, 0.0f}));
+  // Constants first, then the table and the messages go, then creation, then the code.
+  const int set =
+      Index("SetFloatArray(constants(ps_3_0), device, g_colorModifier, [1, 0.200000003, 0])");
+  const int tableReleased = Index("Release(constants(ps_3_0))");
+  const int messagesReleased = Index("Release(messages(ps_3_0))");
+  const int created = Index("CreatePixelShader(code(ps_3_0))");
+  const int codeReleased = Index("Release(code(ps_3_0))");
+  ASSERT_GE(set, 0);
+  EXPECT_LT(set, tableReleased);
+  EXPECT_LT(tableReleased, messagesReleased);
+  EXPECT_LT(messagesReleased, created);
+  EXPECT_LT(created, codeReleased);
+  shader->Release();
+  EXPECT_EQ(FakeD3D::Unreleased(),
+            (std::vector<std::string>{"direct3d (1)", "device (1)", "declaration (1)",
+                                      "vertexBuffer (1)", "indexBuffer (1)"}));
+}
+
+TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
+  s_meshPosition_screen = {3.0f, -4.0f};
+  IDirect3DVertexShader9 *shader = nullptr;
+
+  EXPECT_TRUE(LoadVertexShader("data/q.vs.hlsl", &shader));
+
+  EXPECT_EQ(FakeD3D::state.compileCalls.at(0).profile, "vs_3_0");
+  EXPECT_EQ(FakeD3D::state.compileCalls.at(0).entry, "main");
+  EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
+  EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
+  EXPECT_EQ(FakeD3D::Label(s_vertexShaderConstantTable), "constants(vs_3_0)");
+  EXPECT_EQ(Constants("vs_3_0")->floats["g_meshPosition_screen"], (std::vector<float>{0.0f, 0.0f}));
+  EXPECT_EQ(FakeD3D::Label(shader), "vertexShader");
+  EXPECT_LT(Index("CreateVertexShader(code(vs_3_0))"), Index("Release(code(vs_3_0))"));
+  EXPECT_EQ(Index("Release(constants(vs_3_0))"), -1);
+  EXPECT_TRUE(Boxes().empty());
+  shader->Release();
+}
+
+struct ShaderFailure {
+  const char *name;
+  bool vertex;
+  bool compileFails;
+  bool messages;
+  bool terminated;
+  const char *failingStep;
+  std::string expectedBox;
+  bool constantsSet;
+};
+
+class ShaderFailureTest : public ShadersTest,
+                          public ::testing::WithParamInterface<ShaderFailure> {};
+
+TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
+  const ShaderFailure &f = GetParam();
+  const char *profile = f.vertex ? "vs_3_0" : "ps_3_0";
+  FakeD3D::CompileSetup &setup = FakeD3D::state.compile[profile];
+  setup.fail = f.compileFails;
+  setup.messages = f.messages;
+  setup.messageText = "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
+  setup.terminateText = f.terminated;
+  if (f.failingStep)
+    FakeD3D::state.failing.insert(f.failingStep);
+  s_meshPosition_screen = {1.0f, 1.0f};
+  const int colour[3] = {1, 2, 3};
+
+  bool result;
+  bool stored;
+  if (f.vertex) {
+    IDirect3DVertexShader9 *shader = nullptr;
+    result = LoadVertexShader("data/q.hlsl", &shader);
+    stored = shader != nullptr;
+  } else {
+    IDirect3DPixelShader9 *shader = nullptr;
+    result = LoadFragmentShader("data/q.hlsl", colour, &shader);
+    stored = shader != nullptr;
+  }
+
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{f.expectedBox});
+  EXPECT_EQ(FakeWin32::state.messageBoxes.at(0).owner, Window());
+  EXPECT_EQ(FakeWin32::state.messageBoxes.at(0).type, static_cast<UINT>(MB_ICONERROR));
+  const std::string constant = f.vertex ? "g_meshPosition_screen" : "g_colorModifier";
+  EXPECT_EQ(CallLog::Matching("SetFloatArray(constants(" + std::string(profile) + "), device, " +
+                              constant)
+                .size(),
+            f.constantsSet ? 1u : 0u);
+  EXPECT_EQ(CallLog::Matching("SetDefaults").size(), 0u);
+  if (f.compileFails) {
+    EXPECT_EQ(CallLog::Matching(f.vertex ? "CreateVertexShader" : "CreatePixelShader").size(), 0u)
+        << "creation is not attempted after a failed compile";
+  }
+  if (f.vertex) {
+    EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
+    EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
+    EXPECT_EQ(s_vertexShaderConstantTable != nullptr, !f.compileFails);
+  }
+  // Nothing of the stage is left but, after a failed creation, the vertex
+  // constant table that movement uses.
+  std::vector<std::string> expectedLeft = {"direct3d (1)", "device (1)", "declaration (1)",
+                                           "vertexBuffer (1)", "indexBuffer (1)"};
+  if (f.vertex && !f.compileFails)
+    expectedLeft.push_back("constants(vs_3_0) (1)");
+  EXPECT_EQ(FakeD3D::Unreleased(), expectedLeft);
+}
+
+const std::string kListing = "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShaderFailureTest,
+    ::testing::Values(
+        ShaderFailure{"FragmentCompileWithListing", false, true, true, true, nullptr,
+                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" +
+                          kListing,
+                      false},
+        ShaderFailure{"FragmentCompileWithUnterminatedListing", false, true, true, false, nullptr,
+                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" +
+                          kListing,
+                      false},
+        ShaderFailure{"FragmentCompileWithoutMessages", false, true, false, true, nullptr,
+                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl", false},
+        ShaderFailure{"FragmentCreation", false, false, false, true, "CreatePixelShader",
+                      "No Fragment Shader|DirectX failed to create the fragment shader", true},
+        ShaderFailure{
+            "VertexCompileWithListing", true, true, true, true, nullptr,
+            std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl:\n" + kListing, false},
+        ShaderFailure{"VertexCompileWithoutMessages", true, true, false, true, nullptr,
+                      std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl", false},
+        ShaderFailure{"VertexCreation", true, false, true, true, "CreateVertexShader",
+                      "No Vertex Shader|DirectX failed to create the vertex shader", true}),
+    [](const ::testing::TestParamInfo<ShaderFailure> &info) { return info.param.name; });
+
+TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
+  const char listing[] = {'e', 'r', 'r', '\0', 'x'};
+  EXPECT_EQ(CompileFailureText("P ", "f", listing, sizeof(listing)), "P f:\nerr");
+  EXPECT_EQ(CompileFailureText("P ", "f", listing, 2), "P f:\ner");
+  EXPECT_EQ(CompileFailureText("P ", "f", nullptr, 0), "P f");
+}
+
+TEST_F(MaterialFixture, ABrokenFragmentShaderIsReportedAndTheVertexShaderStillBuilt) {
+  WriteMaterial(MaterialWith("color = { 1, 2, 3 }"));
+  FakeD3D::state.compile["ps_3_0"].fail = true;
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Fragment Shader");
+  EXPECT_EQ(s_material->fragmentShader, nullptr);
+  EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
+  // ShutDown skips the empty stage.
+  Graphics::ShutDown();
+  EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{});
+}
+
+} // namespace
