@@ -1,0 +1,100 @@
+"""Prints the program's measured figures; run by tools/bench. Nothing here is
+asserted: the figures are for people to read."""
+
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+import screen  # noqa: E402
+from test_material import quad_shown  # noqa: E402
+
+BUILD = os.environ["MYGAME_BUILD"]
+REPO = os.path.dirname(os.path.dirname(HERE))
+RUNS = int(os.environ.get("MYGAME_BENCH_RUNS", "3"))
+SECONDS = float(os.environ.get("MYGAME_BENCH_SECONDS", "8"))
+FPS = re.compile(rb"approx ([0-9.]+)fps")
+
+
+def wine(*args, **kwargs):
+    return subprocess.Popen(["wine"] + list(args), cwd=REPO, **kwargs)
+
+
+def frame_rate(program, title):
+    """Median of Wine's fps reports over one run, the first two seconds left out."""
+    env = dict(os.environ, WINEDEBUG="fps")
+    process = wine(program, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(SECONDS)
+    subprocess.run(["wmctrl", "-c", title])
+    _, err = process.communicate(timeout=30)
+    rates = [float(v) for v in FPS.findall(err)]
+    return statistics.median(rates[2:] or rates)
+
+
+def spread(values):
+    return "median %.1f, min %.1f, max %.1f" % (statistics.median(values), min(values), max(values))
+
+
+def startup_latency():
+    launches, windows = [], []
+    for _ in range(max(RUNS, 5)):
+        scratch = tempfile.mkdtemp(prefix="mygame-bench-")
+        shutil.copytree(os.path.join(REPO, "data"), os.path.join(scratch, "data"))
+        start = time.monotonic()
+        process = subprocess.Popen(["wine", os.path.join(BUILD, "MyGame.exe")], cwd=scratch,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window_seen = None
+        while time.monotonic() - start < 30:
+            if window_seen is None and subprocess.run(
+                    ["xdotool", "search", "--name", "^My Game Window$"],
+                    stdout=subprocess.DEVNULL).returncode == 0:
+                window_seen = time.monotonic() - start
+            image = screen.grab().crop(6, 25, 780, 560)
+            if quad_shown(image):
+                break
+            time.sleep(0.01)
+        launches.append(time.monotonic() - start)
+        windows.append(window_seen or float("nan"))
+        subprocess.run(["wmctrl", "-c", "My Game Window"])
+        process.wait(30)
+        shutil.rmtree(scratch, ignore_errors=True)
+        time.sleep(0.5)
+    return launches, windows
+
+
+def main():
+    print("Benchmarks on %d cores, %s" % (os.cpu_count(), time.strftime("%Y-%m-%d")))
+
+    program = [frame_rate(os.path.join(BUILD, "MyGame.exe"), "My Game Window") for _ in range(RUNS)]
+    print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), %d runs of %.0f s: %s fps"
+          % (RUNS, SECONDS, spread(program)))
+
+    launches, windows = startup_latency()
+    print("2. start-up, launch to the first picture with the quad, %d launches, warm prefix: %s ms"
+          % (len(launches), spread([1000 * v for v in launches])))
+    print("   launch to the window on screen (Wine's process start and CreateWindowExA): %s ms"
+          % spread([1000 * v for v in windows]))
+    phases = subprocess.run(["wine", os.path.join(BUILD, "tests", "device_loop.exe"), "phases"],
+                            cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
+    print("   steps timed one by one in device_loop.exe (ms): " + phases.replace(" ", ", "))
+
+    cost = subprocess.run(["wine", os.path.join(BUILD, "tests", "frame_cost.exe")], cwd=REPO,
+                          stdout=subprocess.PIPE, text=True).stdout.strip()
+    print("3. Movement::Update + Graphics::Render on the test doubles: " + cost)
+
+    loop = [frame_rate(os.path.join(BUILD, "tests", "device_loop.exe"), "Device Loop")
+            for _ in range(RUNS)]
+    print("4. the nine device calls alone on the same device, %d runs: %s fps" % (RUNS, spread(loop)))
+    print("   MyGame.exe frame rate / device-call loop frame rate: %.3f"
+          % (statistics.median(program) / statistics.median(loop)))
+
+
+if __name__ == "__main__":
+    main()
