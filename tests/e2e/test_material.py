@@ -187,7 +187,7 @@ def _hostile(content, must_report):
             game.window()
             boxes = []
             while len(boxes) < 4:
-                box = game.box(4000 if not boxes and must_report else 1000)
+                box = game.box(4000 if not boxes and must_report else 700)
                 if not box["box"]:
                     break
                 boxes.append(box)
