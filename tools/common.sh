@@ -8,7 +8,7 @@ TEST_PREFIX="$BUILD/wineprefix"
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils x11-apps xdotool
-  wmctrl libgl1-mesa-dri python3 ca-certificates)
+  wmctrl libgl1-mesa-dri python3 procps ca-certificates)
 
 LUA_ORIG=lua5.2_5.2.4.orig.tar.gz
 LUA_ORIG_SHA256=86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0
