@@ -1,3 +1,4 @@
+#include "tests/fakes/FakeLua.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -224,6 +225,29 @@ TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
   EXPECT_EQ(RoundColorComponent(2147483647.5), INT32_MAX);
   EXPECT_EQ(RoundColorComponent(-2147483648.5), INT32_MIN);
   EXPECT_EQ(RoundColorComponent(-2147483647.5), -2147483648);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty) {
+  WriteMaterial(MaterialWith(""));
+  FakeLua::failNewState = true;
+  const int callsBefore = FakeLua::newStateCalls;
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+  FakeLua::failNewState = false;
+
+  if (FakeLua::newStateCalls == callsBefore)
+    GTEST_SKIP() << "this process made its Lua state in an earlier test";
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Material");
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            "Lua could not start to read the material file data/DefaultMaterial.mat.lua");
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  EXPECT_EQ(s_material->vertexShader, nullptr);
+  EXPECT_EQ(s_material->fragmentShader, nullptr);
 }
 
 } // namespace

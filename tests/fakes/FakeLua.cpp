@@ -1,0 +1,47 @@
+// Stands in for the Lua library's luaL_newstate, so that a test can make the
+// state fail to start; otherwise it makes the state as the library does. The
+// unit tests link with --allow-multiple-definition, so this definition is
+// taken ahead of lauxlib's.
+#include "tests/fakes/FakeLua.h"
+
+#include "tests/fakes/CallLog.h"
+
+#include <cstdlib>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace FakeLua {
+bool failNewState = false;
+int newStateCalls = 0;
+} // namespace FakeLua
+
+namespace {
+
+void *Allocate(void *, void *block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+int Panic(lua_State *state) {
+  ADD_FAILURE() << "Lua panicked: " << (lua_tostring(state, -1) ? lua_tostring(state, -1) : "");
+  std::abort();
+}
+
+} // namespace
+
+extern "C" lua_State *luaL_newstate(void) {
+  ++FakeLua::newStateCalls;
+  RECORD_CALL("luaL_newstate");
+  if (FakeLua::failNewState)
+    return nullptr;
+  lua_State *state = lua_newstate(Allocate, nullptr);
+  if (state)
+    lua_atpanic(state, Panic);
+  return state;
+}
