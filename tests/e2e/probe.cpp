@@ -64,7 +64,6 @@ std::string TextOf(HWND window) {
 }
 
 struct Search {
-  const char *className;
   bool wantBox;
   HWND found;
 };
@@ -85,7 +84,7 @@ BOOL CALLBACK FindOwnWindow(HWND window, LPARAM parameter) {
 HWND WaitForWindow(bool wantBox, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   for (;;) {
-    Search search = {nullptr, wantBox, nullptr};
+    Search search = {wantBox, nullptr};
     EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found)
       return search.found;

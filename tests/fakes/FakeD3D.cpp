@@ -2,6 +2,7 @@
 
 #include "tests/fakes/CallLog.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -89,45 +90,40 @@ std::string Name(D3DXHANDLE handle) {
   return handle ? handle : "null";
 }
 
+// "vertexBuffer" fails at steps named "VertexBuffer::...".
+std::string StepPrefix(std::string label) {
+  label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+  return label;
+}
+
 } // namespace
 
 namespace FakeD3D {
 
-HRESULT STDMETHODCALLTYPE VertexBuffer::Lock(UINT offset, UINT size, void **data, DWORD flags) {
-  RECORD_CALL("VertexBuffer::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
+template <typename Strict>
+HRESULT STDMETHODCALLTYPE LockableBuffer<Strict>::Lock(UINT offset, UINT size, void **data,
+                                                       DWORD flags) {
+  const std::string kind = StepPrefix(this->label);
+  RECORD_CALL(kind + "::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
               Hex(flags) + ")");
-  if (state.Fails("VertexBuffer::Lock"))
+  if (state.Fails(kind + "::Lock"))
     return D3DERR_INVALIDCALL;
   locked = true;
   *data = bytes.data() + offset;
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBuffer::Unlock() {
-  RECORD_CALL("VertexBuffer::Unlock");
-  if (state.Fails("VertexBuffer::Unlock"))
+template <typename Strict> HRESULT STDMETHODCALLTYPE LockableBuffer<Strict>::Unlock() {
+  const std::string kind = StepPrefix(this->label);
+  RECORD_CALL(kind + "::Unlock");
+  if (state.Fails(kind + "::Unlock"))
     return D3DERR_INVALIDCALL;
   locked = false;
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE IndexBuffer::Lock(UINT offset, UINT size, void **data, DWORD flags) {
-  RECORD_CALL("IndexBuffer::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
-              Hex(flags) + ")");
-  if (state.Fails("IndexBuffer::Lock"))
-    return D3DERR_INVALIDCALL;
-  locked = true;
-  *data = bytes.data() + offset;
-  return D3D_OK;
-}
-
-HRESULT STDMETHODCALLTYPE IndexBuffer::Unlock() {
-  RECORD_CALL("IndexBuffer::Unlock");
-  if (state.Fails("IndexBuffer::Unlock"))
-    return D3DERR_INVALIDCALL;
-  locked = false;
-  return D3D_OK;
-}
+template class LockableBuffer<StrictIDirect3DVertexBuffer9>;
+template class LockableBuffer<StrictIDirect3DIndexBuffer9>;
 
 HRESULT STDMETHODCALLTYPE ConstantTable::SetFloatArray(IDirect3DDevice9 *device,
                                                        D3DXHANDLE constant, const float *values,
@@ -192,10 +188,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT length, DWORD usage, D
   if (state.Fails("CreateVertexBuffer"))
     return E_OUTOFMEMORY;
   VertexBuffer *created = Create<VertexBuffer, IDirect3DVertexBuffer9>("vertexBuffer");
-  created->length = length;
   created->usage = usage;
-  created->fvf = fvf;
-  created->pool = pool;
   created->bytes.assign(length, 0xCD);
   state.vertexBuffer = created;
   *buffer = created;
@@ -211,10 +204,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateIndexBuffer(UINT length, DWORD usage, D3
   if (state.Fails("CreateIndexBuffer"))
     return E_OUTOFMEMORY;
   IndexBuffer *created = Create<IndexBuffer, IDirect3DIndexBuffer9>("indexBuffer");
-  created->length = length;
   created->usage = usage;
-  created->format = format;
-  created->pool = pool;
   created->bytes.assign(length, 0xCD);
   state.indexBuffer = created;
   *buffer = created;
@@ -227,7 +217,6 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *function,
   if (state.Fails("CreateVertexShader"))
     return D3DERR_INVALIDCALL;
   VertexShader *created = Create<VertexShader, IDirect3DVertexShader9>("vertexShader");
-  state.vertexShaders.push_back(created);
   *shader = created;
   return D3D_OK;
 }
@@ -238,7 +227,6 @@ HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *function,
   if (state.Fails("CreatePixelShader"))
     return D3DERR_INVALIDCALL;
   PixelShader *created = Create<PixelShader, IDirect3DPixelShader9>("pixelShader");
-  state.pixelShaders.push_back(created);
   *shader = created;
   return D3D_OK;
 }

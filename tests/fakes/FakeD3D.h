@@ -39,29 +39,19 @@ public:
   std::vector<D3DVERTEXELEMENT9> elements;
 };
 
-class VertexBuffer : public Counted<StrictIDirect3DVertexBuffer9> {
+// A vertex or index buffer: the steps it can be told to fail are named after
+// its label, "VertexBuffer::Lock" for "vertexBuffer".
+template <typename Strict> class LockableBuffer : public Counted<Strict> {
 public:
   HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void **data, DWORD flags) override;
   HRESULT STDMETHODCALLTYPE Unlock() override;
-  UINT length = 0;
   DWORD usage = 0;
-  DWORD fvf = 0;
-  D3DPOOL pool = D3DPOOL_FORCE_DWORD;
   std::vector<uint8_t> bytes;
   bool locked = false;
 };
 
-class IndexBuffer : public Counted<StrictIDirect3DIndexBuffer9> {
-public:
-  HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void **data, DWORD flags) override;
-  HRESULT STDMETHODCALLTYPE Unlock() override;
-  UINT length = 0;
-  DWORD usage = 0;
-  D3DFORMAT format = D3DFMT_UNKNOWN;
-  D3DPOOL pool = D3DPOOL_FORCE_DWORD;
-  std::vector<uint8_t> bytes;
-  bool locked = false;
-};
+using VertexBuffer = LockableBuffer<StrictIDirect3DVertexBuffer9>;
+using IndexBuffer = LockableBuffer<StrictIDirect3DIndexBuffer9>;
 
 class VertexShader : public Counted<StrictIDirect3DVertexShader9> {};
 class PixelShader : public Counted<StrictIDirect3DPixelShader9> {};
@@ -172,8 +162,6 @@ struct State {
   VertexDeclaration *declaration = nullptr;
   VertexBuffer *vertexBuffer = nullptr;
   IndexBuffer *indexBuffer = nullptr;
-  std::vector<VertexShader *> vertexShaders;
-  std::vector<PixelShader *> pixelShaders;
   std::map<std::string, ConstantTable *> constantTables; // by profile
   std::vector<Buffer *> buffers;
 
