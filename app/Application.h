@@ -16,7 +16,7 @@ public:
   const char *title;
 
   // Returns the exit code: the quit message's, or 0 when the window could not
-  // be made.
+  // be made or the renderer could not start (each reported in its own box).
   int Run();
 };
 

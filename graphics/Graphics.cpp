@@ -43,6 +43,10 @@ bool CreateDirect3dDevice(HWND window) {
 
 } // namespace
 
+void ShowErrorBox(const char *text, const char *caption) {
+  MessageBoxA(s_renderingWindow, text, caption, MB_ICONERROR);
+}
+
 namespace Graphics {
 
 bool Initialize(HWND window) {
@@ -83,35 +87,24 @@ void Render() {
 }
 
 bool ShutDown() {
+  // The fixed order: the material's shaders, the vertex constant table, the
+  // vertex buffer, the index buffer, the declaration, the device, the
+  // interface.
   if (s_direct3dInterface) {
     if (s_direct3dDevice) {
-      if (s_material) {
-        delete s_material;
-        s_material = nullptr;
-      }
-      if (s_vertexShaderConstantTable) {
-        s_vertexShaderConstantTable->Release();
-        s_vertexShaderConstantTable = nullptr;
-      }
-      if (s_vertexBuffer) {
-        s_vertexBuffer->Release();
-        s_vertexBuffer = nullptr;
-      }
-      if (s_indexBuffer) {
-        s_indexBuffer->Release();
-        s_indexBuffer = nullptr;
-      }
+      delete s_material;
+      s_material = nullptr;
+      ReleaseAndClear(s_vertexShaderConstantTable);
+      ReleaseAndClear(s_vertexBuffer);
+      ReleaseAndClear(s_indexBuffer);
       if (s_vertexDeclaration) {
         // Unbound first: the device must not hold a declaration being freed.
         s_direct3dDevice->SetVertexDeclaration(nullptr);
-        s_vertexDeclaration->Release();
-        s_vertexDeclaration = nullptr;
+        ReleaseAndClear(s_vertexDeclaration);
       }
-      s_direct3dDevice->Release();
-      s_direct3dDevice = nullptr;
+      ReleaseAndClear(s_direct3dDevice);
     }
-    s_direct3dInterface->Release();
-    s_direct3dInterface = nullptr;
+    ReleaseAndClear(s_direct3dInterface);
   }
   s_renderingWindow = nullptr;
   return true;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The renderer's module state, shared by the device lifecycle, the mesh, the
-// frame and the shader loaders. Each item is empty until Graphics::Initialize
-// creates it and empty again after Graphics::ShutDown.
+// frame, the material and shader loaders and movement. Each item is empty
+// until Graphics::Initialize creates it and empty again after
+// Graphics::ShutDown.
 //
 //   written by Initialize/ShutDown: s_direct3dInterface, s_renderingWindow,
 //                                   s_material
@@ -10,6 +11,11 @@
 //   written by CreateMesh/ShutDown: s_vertexDeclaration, s_vertexBuffer,
 //                                   s_indexBuffer
 //   read by the frame, the shader loaders (device, window) and movement (device)
+//
+// Two more items live beside it, declared by the modules that own them: the
+// vertex shader's constant table (material/ShaderState.h: written by
+// LoadVertexShader and ShutDown, read by movement) and the mesh position
+// (movement/MovementState.h: written by movement and LoadVertexShader).
 
 #include <d3d9.h>
 
@@ -22,3 +28,16 @@ extern Material *s_material;
 extern IDirect3DVertexDeclaration9 *s_vertexDeclaration;
 extern IDirect3DVertexBuffer9 *s_vertexBuffer;
 extern IDirect3DIndexBuffer9 *s_indexBuffer;
+
+// The one box of every failure once the device's window is known: owned by
+// the rendering window, with the error icon and its OK button.
+void ShowErrorBox(const char *text, const char *caption);
+
+// Gives up the one reference, if there is one, and empties the pointer, so
+// that nothing can be released twice.
+template <typename Object> void ReleaseAndClear(Object *&object) {
+  if (object) {
+    object->Release();
+    object = nullptr;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsState.h"
 
+#include <cstdint>
 #include <cstring>
 
 IDirect3DVertexDeclaration9 *s_vertexDeclaration = nullptr;
@@ -26,12 +27,8 @@ const Vertex kQuadVertices[4] = {
 
 const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-void ShowMeshError(const char *text, const char *caption) {
-  MessageBoxA(s_renderingWindow, text, caption, MB_ICONERROR);
-}
-
-} // namespace
-
+// Write-only, plus software processing on a device that processes vertices
+// in software only.
 DWORD MeshUsage(DWORD behaviorFlags) {
   const DWORD vertexProcessing =
       behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
@@ -42,42 +39,30 @@ DWORD MeshUsage(DWORD behaviorFlags) {
   return usage;
 }
 
-bool CreateMesh() {
-  D3DDEVICE_CREATION_PARAMETERS creationParameters;
-  if (FAILED(s_direct3dDevice->GetCreationParameters(&creationParameters))) {
-    ShowMeshError("DirectX failed to get device creation parameters", "No Vertex Buffer");
-    return false;
-  }
-  const DWORD usage = MeshUsage(creationParameters.BehaviorFlags);
-  if (!CreateVertexData(usage))
-    return false;
-  return CreateIndexData(usage);
-}
-
 bool CreateVertexData(DWORD usage) {
   if (FAILED(s_direct3dDevice->CreateVertexDeclaration(kVertexElements, &s_vertexDeclaration))) {
-    ShowMeshError("DirectX failed to create a Direct3D9 vertex declaration",
-                  "No Vertex Declaration");
+    ShowErrorBox("DirectX failed to create a Direct3D9 vertex declaration",
+                 "No Vertex Declaration");
     return false;
   }
   // The only place a declaration is set: it stays in effect for every draw.
   if (FAILED(s_direct3dDevice->SetVertexDeclaration(s_vertexDeclaration))) {
-    ShowMeshError("DirectX failed to set the vertex declaration", "No Vertex Declaration");
+    ShowErrorBox("DirectX failed to set the vertex declaration", "No Vertex Declaration");
     return false;
   }
   if (FAILED(s_direct3dDevice->CreateVertexBuffer(sizeof(kQuadVertices), usage, 0, D3DPOOL_DEFAULT,
                                                   &s_vertexBuffer, nullptr))) {
-    ShowMeshError("DirectX failed to create a vertex buffer", "No Vertex Buffer");
+    ShowErrorBox("DirectX failed to create a vertex buffer", "No Vertex Buffer");
     return false;
   }
   void *vertices = nullptr;
   if (FAILED(s_vertexBuffer->Lock(0, 0, &vertices, 0))) {
-    ShowMeshError("DirectX failed to lock the vertex buffer", "No Vertex Buffer");
+    ShowErrorBox("DirectX failed to lock the vertex buffer", "No Vertex Buffer");
     return false;
   }
   std::memcpy(vertices, kQuadVertices, sizeof(kQuadVertices));
   if (FAILED(s_vertexBuffer->Unlock())) {
-    ShowMeshError("DirectX failed to unlock the vertex buffer", "No Vertex Buffer");
+    ShowErrorBox("DirectX failed to unlock the vertex buffer", "No Vertex Buffer");
     return false;
   }
   return true;
@@ -86,18 +71,32 @@ bool CreateVertexData(DWORD usage) {
 bool CreateIndexData(DWORD usage) {
   if (FAILED(s_direct3dDevice->CreateIndexBuffer(sizeof(kQuadIndices), usage, D3DFMT_INDEX32,
                                                  D3DPOOL_DEFAULT, &s_indexBuffer, nullptr))) {
-    ShowMeshError("DirectX failed to create an index buffer", "No Index Buffer");
+    ShowErrorBox("DirectX failed to create an index buffer", "No Index Buffer");
     return false;
   }
   void *indices = nullptr;
   if (FAILED(s_indexBuffer->Lock(0, 0, &indices, 0))) {
-    ShowMeshError("DirectX failed to lock the index buffer", "No Index Buffer");
+    ShowErrorBox("DirectX failed to lock the index buffer", "No Index Buffer");
     return false;
   }
   std::memcpy(indices, kQuadIndices, sizeof(kQuadIndices));
   if (FAILED(s_indexBuffer->Unlock())) {
-    ShowMeshError("DirectX failed to unlock the index buffer", "No Index Buffer");
+    ShowErrorBox("DirectX failed to unlock the index buffer", "No Index Buffer");
     return false;
   }
   return true;
+}
+
+} // namespace
+
+bool CreateMesh() {
+  D3DDEVICE_CREATION_PARAMETERS creationParameters;
+  if (FAILED(s_direct3dDevice->GetCreationParameters(&creationParameters))) {
+    ShowErrorBox("DirectX failed to get device creation parameters", "No Vertex Buffer");
+    return false;
+  }
+  const DWORD usage = MeshUsage(creationParameters.BehaviorFlags);
+  if (!CreateVertexData(usage))
+    return false;
+  return CreateIndexData(usage);
 }

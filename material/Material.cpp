@@ -1,6 +1,8 @@
 #include "material/Material.h"
 
 #include "graphics/GraphicsState.h"
+#include "material/ColorRounding.h"
+#include "material/MaterialState.h"
 #include "material/Shaders.h"
 
 #include <cmath>
@@ -12,9 +14,9 @@ extern "C" {
 #include <lua.h>
 }
 
-namespace {
-
 lua_State *s_luaState = nullptr;
+
+namespace {
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
 
@@ -26,19 +28,55 @@ struct MaterialFields {
   std::string vertexShaderPath;
   bool hasFragmentShaderPath = false;
   std::string fragmentShaderPath;
-  bool hasColour = false;
-  int colour[3] = {255, 255, 255};
+  bool hasColor = false;
+  int color[3] = {255, 255, 255};
 };
-
-void ShowMaterialError(const std::string &text, const char *caption) {
-  MessageBoxA(s_renderingWindow, text.c_str(), caption, MB_ICONERROR);
-}
 
 void ShowLuaError(lua_State *state) {
   const char *message = lua_tostring(state, -1);
-  ShowMaterialError(std::string("Failed to read the material file ") + kMaterialPath + ":\n" +
-                        (message ? message : "(an error without a message)"),
-                    "No Material");
+  const std::string text = std::string("Failed to read the material file ") + kMaterialPath +
+                           ":\n" + (message ? message : "(an error without a message)");
+  ShowErrorBox(text.c_str(), "No Material");
+}
+
+// The table readers, for the table at the top of the Lua stack; each leaves
+// the stack as it found it, or raises a Lua error.
+
+// The text under the key, copied; false when there is none (a number counts
+// as its text).
+bool GetStringField(lua_State *state, const char *key, std::string *text) {
+  lua_pushstring(state, key);
+  lua_gettable(state, -2);
+  const char *value = lua_tostring(state, -1);
+  // Copied before the pop: a number converted to text is held by nothing else.
+  if (value)
+    text->assign(value);
+  lua_pop(state, 1);
+  return value != nullptr;
+}
+
+// Up to three entries of "color", rounded; false when there is no "color".
+bool GetColorField(lua_State *state, int color[3]) {
+  lua_pushstring(state, "color");
+  lua_gettable(state, -2);
+  if (lua_isnil(state, -1)) {
+    lua_pop(state, 1);
+    return false;
+  }
+  if (!lua_istable(state, -1))
+    return luaL_error(state, "\"color\" must be a table, not a %s value", luaL_typename(state, -1));
+  const int length = luaL_len(state, -1);
+  // The colour has three components; entries past the third are ignored.
+  for (int i = 1; i <= length && i <= 3; ++i) {
+    lua_pushinteger(state, i);
+    lua_gettable(state, -2);
+    int isNumber = 0;
+    const lua_Number value = lua_tonumberx(state, -1, &isNumber);
+    color[i - 1] = isNumber ? RoundColorComponent(value) : 0;
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  return true;
 }
 
 // Runs inside lua_pcall with (fields, material table) as its arguments, so
@@ -49,30 +87,23 @@ int ReadMaterialTable(lua_State *state) {
   if (!lua_istable(state, 2))
     return luaL_error(state, "the file must return a table, not a %s value",
                       luaL_typename(state, 2));
-  lua_settop(state, 2);
   fields->hasVertexShaderPath = GetStringField(state, "vs_path", &fields->vertexShaderPath);
   fields->hasFragmentShaderPath = GetStringField(state, "ps_path", &fields->fragmentShaderPath);
-  fields->hasColour = GetColorField(state, fields->colour);
+  fields->hasColor = GetColorField(state, fields->color);
   return 0;
 }
 
 void ReportMissingPath(const char *key, const char *caption) {
-  ShowMaterialError(std::string("The material file ") + kMaterialPath + " gives no text for \"" +
-                        key + "\"",
-                    caption);
+  const std::string text =
+      std::string("The material file ") + kMaterialPath + " gives no text for \"" + key + "\"";
+  ShowErrorBox(text.c_str(), caption);
 }
 
 } // namespace
 
 Material::~Material() {
-  if (vertexShader) {
-    vertexShader->Release();
-    vertexShader = nullptr;
-  }
-  if (fragmentShader) {
-    fragmentShader->Release();
-    fragmentShader = nullptr;
-  }
+  ReleaseAndClear(vertexShader);
+  ReleaseAndClear(fragmentShader);
 }
 
 int RoundColorComponent(double value) {
@@ -92,49 +123,15 @@ int RoundColorComponent(double value) {
   return static_cast<int>(rounded);
 }
 
-bool GetStringField(lua_State *state, const char *key, std::string *text) {
-  lua_pushstring(state, key);
-  lua_gettable(state, -2);
-  const char *value = lua_tostring(state, -1);
-  // Copied before the pop: a number converted to text is held by nothing else.
-  if (value)
-    text->assign(value);
-  lua_pop(state, 1);
-  return value != nullptr;
-}
-
-bool GetColorField(lua_State *state, int colour[3]) {
-  lua_pushstring(state, "color");
-  lua_gettable(state, -2);
-  if (lua_isnil(state, -1)) {
-    lua_pop(state, 1);
-    return false;
-  }
-  if (!lua_istable(state, -1))
-    return luaL_error(state, "\"color\" must be a table, not a %s value", luaL_typename(state, -1));
-  const int length = luaL_len(state, -1);
-  // The colour has three components; entries past the third are ignored.
-  for (int i = 1; i <= length && i <= 3; ++i) {
-    lua_pushinteger(state, i);
-    lua_gettable(state, -2);
-    int isNumber = 0;
-    const lua_Number value = lua_tonumberx(state, -1, &isNumber);
-    colour[i - 1] = isNumber ? RoundColorComponent(value) : 0;
-    lua_pop(state, 1);
-  }
-  lua_pop(state, 1);
-  return true;
-}
-
 void LoadMaterial() {
   Material *material = s_material;
   if (s_luaState == nullptr) {
     // No library is opened: the file runs with an empty global table.
     s_luaState = luaL_newstate();
     if (s_luaState == nullptr) {
-      ShowMaterialError(std::string("Lua could not start to read the material file ") +
-                            kMaterialPath,
-                        "No Material");
+      const std::string text =
+          std::string("Lua could not start to read the material file ") + kMaterialPath;
+      ShowErrorBox(text.c_str(), "No Material");
       return;
     }
   }
@@ -147,14 +144,14 @@ void LoadMaterial() {
     lua_settop(state, base);
     return;
   }
-  const bool returnedSomething = lua_gettop(state) > base;
+  // The last value the file returned is the material table.
+  const int top = lua_gettop(state);
 
   MaterialFields fields;
   lua_pushcfunction(state, ReadMaterialTable);
   lua_pushlightuserdata(state, &fields);
-  // The last value the file returned is the material table.
-  if (returnedSomething)
-    lua_pushvalue(state, -3);
+  if (top > base)
+    lua_pushvalue(state, top);
   else
     lua_pushnil(state);
   if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
@@ -166,8 +163,8 @@ void LoadMaterial() {
   lua_pop(state, 1);
 
   if (fields.hasFragmentShaderPath)
-    LoadFragmentShader(fields.fragmentShaderPath.c_str(),
-                       fields.hasColour ? fields.colour : nullptr, &material->fragmentShader);
+    LoadFragmentShader(fields.fragmentShaderPath.c_str(), fields.hasColor ? fields.color : nullptr,
+                       &material->fragmentShader);
   else
     ReportMissingPath("ps_path", "No Fragment Shader");
 

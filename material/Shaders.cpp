@@ -1,6 +1,7 @@
 #include "material/Shaders.h"
 
 #include "graphics/GraphicsState.h"
+#include "material/CompileFailureText.h"
 #include "material/ShaderState.h"
 #include "movement/MovementState.h"
 
@@ -14,22 +15,11 @@ const char kFragmentCompilePrefix[] =
     "DirectX failed to compiled the fragment shader from the file ";
 const char kVertexCompilePrefix[] = "DirectX failed to compiled the vertex shader from the file ";
 
-void ShowShaderError(const std::string &text, const char *caption) {
-  MessageBoxA(s_renderingWindow, text.c_str(), caption, MB_ICONERROR);
-}
-
 void ReportCompileFailure(const char *prefix, const char *path, ID3DXBuffer *messages,
                           const char *caption) {
   const char *text = messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr;
   const size_t size = messages ? messages->GetBufferSize() : 0;
-  ShowShaderError(CompileFailureText(prefix, path, text, size), caption);
-}
-
-template <typename Object> void Release(Object *&object) {
-  if (object) {
-    object->Release();
-    object = nullptr;
-  }
+  ShowErrorBox(CompileFailureText(prefix, path, text, size).c_str(), caption);
 }
 
 } // namespace
@@ -48,7 +38,7 @@ std::string CompileFailureText(const char *prefix, const char *path, const char 
   return text;
 }
 
-bool LoadFragmentShader(const char *path, const int *colour, IDirect3DPixelShader9 **destination) {
+bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader9 **destination) {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
   ID3DXConstantTable *constants = nullptr;
@@ -56,26 +46,26 @@ bool LoadFragmentShader(const char *path, const int *colour, IDirect3DPixelShade
                                                       &code, &messages, &constants);
   if (FAILED(compiled)) {
     ReportCompileFailure(kFragmentCompilePrefix, path, messages, "No Fragment Shader");
-    Release(messages);
-    Release(code);
-    Release(constants);
+    ReleaseAndClear(messages);
+    ReleaseAndClear(code);
+    ReleaseAndClear(constants);
     return false;
   }
 
   if (constants) {
-    if (colour) {
-      const float colourModifier[3] = {static_cast<float>(colour[0]) / 255.0f,
-                                       static_cast<float>(colour[1]) / 255.0f,
-                                       static_cast<float>(colour[2]) / 255.0f};
-      constants->SetFloatArray(s_direct3dDevice, "g_colorModifier", colourModifier, 3);
+    if (color) {
+      const float colorModifier[3] = {static_cast<float>(color[0]) / 255.0f,
+                                      static_cast<float>(color[1]) / 255.0f,
+                                      static_cast<float>(color[2]) / 255.0f};
+      constants->SetFloatArray(s_direct3dDevice, "g_colorModifier", colorModifier, 3);
     } else {
       constants->SetDefaults(s_direct3dDevice);
     }
   }
   // The values now live in the device's registers; nothing else sets them.
-  Release(constants);
+  ReleaseAndClear(constants);
   // Warnings of a successful compile are not shown.
-  Release(messages);
+  ReleaseAndClear(messages);
 
   IDirect3DPixelShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreatePixelShader(
@@ -83,8 +73,8 @@ bool LoadFragmentShader(const char *path, const int *colour, IDirect3DPixelShade
   if (created)
     *destination = shader;
   else
-    ShowShaderError("DirectX failed to create the fragment shader", "No Fragment Shader");
-  Release(code);
+    ShowErrorBox("DirectX failed to create the fragment shader", "No Fragment Shader");
+  ReleaseAndClear(code);
   return created;
 }
 
@@ -97,16 +87,16 @@ bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
   s_meshPosition_screen.y = 0.0f;
   if (FAILED(compiled)) {
     ReportCompileFailure(kVertexCompilePrefix, path, messages, "No Vertex Shader");
-    Release(messages);
-    Release(code);
-    Release(s_vertexShaderConstantTable);
+    ReleaseAndClear(messages);
+    ReleaseAndClear(code);
+    ReleaseAndClear(s_vertexShaderConstantTable);
     return false;
   }
 
   if (s_vertexShaderConstantTable)
     s_vertexShaderConstantTable->SetFloatArray(s_direct3dDevice, "g_meshPosition_screen",
                                                &s_meshPosition_screen.x, 2);
-  Release(messages);
+  ReleaseAndClear(messages);
 
   IDirect3DVertexShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreateVertexShader(
@@ -114,7 +104,7 @@ bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
   if (created)
     *destination = shader;
   else
-    ShowShaderError("DirectX failed to create the vertex shader", "No Vertex Shader");
-  Release(code);
+    ShowErrorBox("DirectX failed to create the vertex shader", "No Vertex Shader");
+  ReleaseAndClear(code);
   return created;
 }

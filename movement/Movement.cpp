@@ -8,11 +8,17 @@
 
 MeshPosition s_meshPosition_screen = {0.0f, 0.0f};
 
-namespace Movement {
+namespace {
 
+// A key is held when its state has any bit but the lowest set: the lowest
+// alone only reports a press since the previous query.
 bool IsKeyHeld(short keyState) {
   return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0;
 }
+
+} // namespace
+
+namespace Movement {
 
 void Update(float seconds) {
   // Every key is queried once, in this order; the later key of a pair wins.

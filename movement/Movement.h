@@ -6,8 +6,4 @@ namespace Movement {
 // and hands the new position to the vertex shader.
 void Update(float seconds);
 
-// A key is held when its state has any bit but the lowest set: the lowest
-// alone only reports a press since the previous query.
-bool IsKeyHeld(short keyState);
-
 } // namespace Movement

@@ -318,6 +318,8 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *def
                                           ID3DXInclude *include, const char *entry,
                                           const char *profile, DWORD flags, ID3DXBuffer **shader,
                                           ID3DXBuffer **messages, ID3DXConstantTable **constants) {
+  if (state.beforeCompile)
+    state.beforeCompile();
   const std::string profileName = profile ? profile : "";
   RECORD_CALL("D3DXCompileShaderFromFileA(" + std::string(path ? path : "null") + ", " +
               profileName + ")");
@@ -332,7 +334,7 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *def
     state.buffers.push_back(text);
     *messages = text;
   }
-  if (setup.fail)
+  if (setup.fail && !setup.handsBackOnFailure)
     return E_FAIL;
   FakeD3D::Buffer *code = Create<FakeD3D::Buffer, ID3DXBuffer>("code(" + profileName + ")");
   code->bytes.assign(16, '\x42');
@@ -344,5 +346,5 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *def
     state.constantTables[profileName] = table;
     *constants = table;
   }
-  return D3D_OK;
+  return setup.fail ? E_FAIL : D3D_OK;
 }

@@ -3,6 +3,7 @@
 #include "tests/fakes/StrictInterfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -138,9 +139,10 @@ struct CompileCall {
 // How D3DXCompileShaderFromFileA answers for one profile.
 struct CompileSetup {
   bool fail = false;
-  bool messages = false;     // returns a message buffer
-  std::string messageText;   // its text
-  bool terminateText = true; // with or without a closing zero, as Wine may give it
+  bool handsBackOnFailure = false; // a failed compile still gives code and constants
+  bool messages = false;           // returns a message buffer
+  std::string messageText;         // its text
+  bool terminateText = true;       // with or without a closing zero, as Wine may give it
 };
 
 struct State {
@@ -150,6 +152,8 @@ struct State {
   bool overrideBehaviorFlags = false;
   DWORD reportedBehaviorFlags = 0;
   std::map<std::string, CompileSetup> compile;
+  // Runs as a compile begins, before it reads its path.
+  std::function<void()> beforeCompile;
 
   std::vector<std::unique_ptr<Tracked>> objects;
   std::map<const void *, Tracked *> byInterface;

@@ -7,6 +7,7 @@
 #include "tests/fakes/CallLog.h"
 
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -20,9 +21,21 @@ int newStateCalls = 0;
 
 namespace {
 
-void *Allocate(void *, void *block, size_t, size_t size) {
+// Freed blocks are overwritten and held back for a while before they go to
+// the heap, so that a pointer kept into memory that Lua has collected reads
+// as garbage instead of its old text, and the block is not handed out again
+// at once.
+void *s_quarantine[4096] = {};
+size_t s_nextQuarantined = 0;
+
+void *Allocate(void *, void *block, size_t oldSize, size_t size) {
   if (size == 0) {
-    std::free(block);
+    if (block) {
+      std::memset(block, 0xDD, oldSize);
+      std::free(s_quarantine[s_nextQuarantined]);
+      s_quarantine[s_nextQuarantined] = block;
+      s_nextQuarantined = (s_nextQuarantined + 1) % 4096;
+    }
     return nullptr;
   }
   return std::realloc(block, size);

@@ -204,7 +204,8 @@ TEST_F(ApplicationTest, FailedInitializeEndsTheRunAtOnceWithoutFrames) {
 TEST(FrameClockTest, NarrowsEachStepAsSpecified) {
   // 16777217 is the first integer that a float cannot hold: narrowed, the
   // frequency becomes 2^24. A difference of 2^25 + 3 narrows to 2^25 + 4, so
-  // the frame time is 2 + 2^-22 where double arithmetic would give just below 2.
+  // the frame time is 2 + 2^-22, where double arithmetic would give
+  // 2.00000006, which narrows to exactly 2.
   const float secondsPerCount = SecondsPerCount(16777217);
   EXPECT_EQ(secondsPerCount, 1.0f / 16777216.0f);
   EXPECT_EQ(FrameSeconds(100, 100 + 33554435, secondsPerCount), 2.0f + 1.0f / 4194304.0f);

@@ -1,3 +1,5 @@
+#include "material/ColorRounding.h"
+#include "material/MaterialState.h"
 #include "tests/fakes/FakeLua.h"
 #include "tests/unit/MaterialFixture.h"
 
@@ -10,16 +12,16 @@ extern "C" {
 
 namespace {
 
-struct ColourCase {
+struct ColorCase {
   const char *name;
-  const char *colourLine;
+  const char *colorLine;
   int expected[3];
 };
 
-class ColourRulesTest : public MaterialFixture, public ::testing::WithParamInterface<ColourCase> {};
+class ColorRulesTest : public MaterialFixture, public ::testing::WithParamInterface<ColorCase> {};
 
-TEST_P(ColourRulesTest, ReachesTheFragmentShaderDividedBy255) {
-  WriteMaterial(MaterialWith(GetParam().colourLine));
+TEST_P(ColorRulesTest, ReachesTheFragmentShaderDividedBy255) {
+  WriteMaterial(MaterialWith(GetParam().colorLine));
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 
@@ -35,33 +37,33 @@ TEST_P(ColourRulesTest, ReachesTheFragmentShaderDividedBy255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Entries, ColourRulesTest,
+    Entries, ColorRulesTest,
     ::testing::Values(
         // Rounding, not truncation: 127.5 and 1.5 go up, -1.5 goes down.
-        ColourCase{"Halves", "color = { 127.5, 1.5, -1.5 }", {128, 2, -2}},
-        ColourCase{"HalvesToEven", "color = { 128.5, 2.5, 3.5 }", {128, 2, 4}},
-        ColourCase{"ConvertibleStrings", "color = { '64', ' 0x10 ', '1e1' }", {64, 16, 10}},
-        ColourCase{"OtherTypesGiveZero", "color = { true, {}, 'red' }", {0, 0, 0}},
-        ColourCase{"NotClamped", "color = { 300, -5 }", {300, -5, 255}},
-        ColourCase{"OneEntry", "color = { 0 }", {0, 255, 255}},
-        ColourCase{"EmptyTable", "color = {}", {255, 255, 255}},
-        ColourCase{"OnlyTheFirstThree", "color = { 1, 2, 3, 4, 5, 6, 7 }", {1, 2, 3}},
-        ColourCase{"NaNAndInfinities", "color = { 0/0, 1/0, -1/0 }", {0, INT32_MAX, INT32_MIN}},
-        ColourCase{"BeyondThe32BitRange",
-                   "color = { 1e300, -1e300, 2^31 - 0.75 }",
-                   {INT32_MAX, INT32_MIN, INT32_MAX}},
-        ColourCase{"Computed",
-                   "color = { 17 * 3, 2 ^ 8 - 1, (function() return 7 end)() }",
-                   {51, 255, 7}}),
-    [](const ::testing::TestParamInfo<ColourCase> &info) { return info.param.name; });
+        ColorCase{"Halves", "color = { 127.5, 1.5, -1.5 }", {128, 2, -2}},
+        ColorCase{"HalvesToEven", "color = { 128.5, 2.5, 3.5 }", {128, 2, 4}},
+        ColorCase{"ConvertibleStrings", "color = { '64', ' 0x10 ', '1e1' }", {64, 16, 10}},
+        ColorCase{"OtherTypesGiveZero", "color = { true, {}, 'red' }", {0, 0, 0}},
+        ColorCase{"NotClamped", "color = { 300, -5 }", {300, -5, 255}},
+        ColorCase{"OneEntry", "color = { 0 }", {0, 255, 255}},
+        ColorCase{"EmptyTable", "color = {}", {255, 255, 255}},
+        ColorCase{"OnlyTheFirstThree", "color = { 1, 2, 3, 4, 5, 6, 7 }", {1, 2, 3}},
+        ColorCase{"NaNAndInfinities", "color = { 0/0, 1/0, -1/0 }", {0, INT32_MAX, INT32_MIN}},
+        ColorCase{"BeyondThe32BitRange",
+                  "color = { 1e300, -1e300, 2^31 - 0.75 }",
+                  {INT32_MAX, INT32_MIN, INT32_MAX}},
+        ColorCase{"Computed",
+                  "color = { 17 * 3, 2 ^ 8 - 1, (function() return 7 end)() }",
+                  {51, 255, 7}}),
+    [](const ::testing::TestParamInfo<ColorCase> &info) { return info.param.name; });
 
-TEST_F(MaterialFixture, ColourValuesAreDividedBy255InSinglePrecision) {
+TEST_F(MaterialFixture, ColorValuesAreDividedBy255InSinglePrecision) {
   WriteMaterial(MaterialWith("color = { 0, 51, 510 }"));
   ASSERT_TRUE(Graphics::Initialize(Window()));
   EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{0.0f, 0.2f, 2.0f}));
 }
 
-TEST_F(MaterialFixture, WithoutAColourTheFragmentShaderTakesItsDeclaredDefaults) {
+TEST_F(MaterialFixture, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) {
   WriteMaterial(MaterialWith(""));
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
@@ -88,7 +90,13 @@ TEST_F(MaterialFixture, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMate
 
 TEST_F(MaterialFixture, ANumberPathIsTakenAsItsText) {
   WriteMaterial("return { vs_path = 5, ps_path = 2.5 }");
+  // A full collection as each compile begins: a text converted from a number
+  // is held by nothing in the state, and the freed memory is overwritten, so
+  // a path that still pointed into Lua would no longer read as its number.
+  FakeD3D::state.beforeCompile = [] { lua_gc(s_luaState, LUA_GCCOLLECT, 0); };
+
   ASSERT_TRUE(Graphics::Initialize(Window()));
+
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"5"});
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"2.5"});
 }
@@ -204,11 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFileCase{"ReturnsNil", true, "return nil", "not a nil value"},
         BrokenFileCase{"ReturnsANumber", true, "return 42", "not a number value"},
         BrokenFileCase{"ReturnsAString", true, "return 'data/Quad.vs.hlsl'", "not a string value"},
-        BrokenFileCase{"ColourIsAString", true,
+        BrokenFileCase{"ColorIsAString", true,
                        "return { vs_path = 'v', ps_path = 'p', color = 'red' }",
                        "\"color\" must be a table, not a string value"},
-        BrokenFileCase{"ColourIsANumber", true,
-                       "return { vs_path = 'v', ps_path = 'p', color = 7 }",
+        BrokenFileCase{"ColorIsANumber", true, "return { vs_path = 'v', ps_path = 'p', color = 7 }",
                        "\"color\" must be a table, not a number value"},
         BrokenFileCase{"BinaryGarbage", true, std::string("\x01\xff\xfe\x00\x7f garbage", 13),
                        "data/DefaultMaterial.mat.lua"},
@@ -227,11 +234,12 @@ TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
   EXPECT_EQ(RoundColorComponent(-2147483647.5), -2147483648);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty) {
+  // The state lives for the process: start without one, whatever ran before.
+  if (s_luaState) {
+    lua_close(s_luaState);
+    s_luaState = nullptr;
+  }
   WriteMaterial(MaterialWith(""));
   FakeLua::failNewState = true;
   const int callsBefore = FakeLua::newStateCalls;
@@ -239,8 +247,7 @@ TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty
   EXPECT_TRUE(Graphics::Initialize(Window()));
   FakeLua::failNewState = false;
 
-  if (FakeLua::newStateCalls == callsBefore)
-    GTEST_SKIP() << "this process made its Lua state in an earlier test";
+  EXPECT_EQ(FakeLua::newStateCalls, callsBefore + 1);
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Material");
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
@@ -248,6 +255,7 @@ TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
   EXPECT_EQ(s_material->vertexShader, nullptr);
   EXPECT_EQ(s_material->fragmentShader, nullptr);
+  EXPECT_EQ(s_luaState, nullptr);
 }
 
 } // namespace

@@ -87,12 +87,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {1.0f},
                      -1.0f,
                      0.0f},
+        MovementCase{"TheSecondBitAloneCountsAsHeld", {{VK_RIGHT, 0x0002}}, {1.0f}, 1.0f, 0.0f},
+        MovementCase{"EveryBitSetCountsAsHeld",
+                     {{VK_DOWN, static_cast<SHORT>(0xFFFF)}},
+                     {1.0f},
+                     0.0f,
+                     -1.0f},
         MovementCase{"NoKeyStillSetsTheConstant", {}, {0.5f, 0.5f}, 0.0f, 0.0f}),
     [](const ::testing::TestParamInfo<MovementCase> &info) { return info.param.name; });
 
-TEST_F(MovementTest, WithoutAVertexShaderTheKeysStillMoveButNoConstantIsSet) {
-  s_vertexShaderConstantTable->Release();
-  s_vertexShaderConstantTable = nullptr;
+// Without a vertex constant table there is nothing to set: after a failed
+// vertex shader (the device exists), and before any renderer exists.
+struct MissingTableCase {
+  const char *name;
+  bool shutDown;
+};
+
+class MissingTableTest : public MovementTest,
+                         public ::testing::WithParamInterface<MissingTableCase> {};
+
+TEST_P(MissingTableTest, TheKeysStillMoveButNoConstantIsSet) {
+  if (GetParam().shutDown) {
+    Graphics::ShutDown();
+  } else {
+    s_vertexShaderConstantTable->Release();
+    s_vertexShaderConstantTable = nullptr;
+  }
+  CallLog::Reset();
   FakeWin32::state.keyStates = {{VK_RIGHT, kDown}};
 
   Movement::Update(1.0f);
@@ -101,12 +122,12 @@ TEST_F(MovementTest, WithoutAVertexShaderTheKeysStillMoveButNoConstantIsSet) {
   EXPECT_TRUE(CallLog::Matching("SetFloatArray").empty());
 }
 
-TEST_F(MovementTest, BeforeAnyRendererExistsNothingIsTouched) {
-  Graphics::ShutDown();
-  CallLog::Reset();
-  Movement::Update(1.0f);
-  EXPECT_TRUE(CallLog::Matching("SetFloatArray").empty());
-}
+INSTANTIATE_TEST_SUITE_P(Guard, MissingTableTest,
+                         ::testing::Values(MissingTableCase{"NoVertexShader", false},
+                                           MissingTableCase{"NoRenderer", true}),
+                         [](const ::testing::TestParamInfo<MissingTableCase> &info) {
+                           return info.param.name;
+                         });
 
 TEST_F(MovementTest, AFrameOfMovementAndRenderingAllocatesNothing) {
   FakeWin32::state.keyStates = {{VK_RIGHT, kDown}, {VK_UP, kDown}};
@@ -121,14 +142,6 @@ TEST_F(MovementTest, AFrameOfMovementAndRenderingAllocatesNothing) {
 
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(s_meshPosition_screen.x, 9.0f);
-}
-
-TEST(IsKeyHeldTest, OnlyTheLowestBitAloneIsNotHeld) {
-  EXPECT_FALSE(Movement::IsKeyHeld(0));
-  EXPECT_FALSE(Movement::IsKeyHeld(1));
-  EXPECT_TRUE(Movement::IsKeyHeld(2));
-  EXPECT_TRUE(Movement::IsKeyHeld(static_cast<short>(0x8000)));
-  EXPECT_TRUE(Movement::IsKeyHeld(static_cast<short>(0xFFFF)));
 }
 
 } // namespace

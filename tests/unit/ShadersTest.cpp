@@ -1,4 +1,5 @@
 #include "material/Shaders.h"
+#include "material/CompileFailureText.h"
 #include "tests/unit/MaterialFixture.h"
 
 namespace {
@@ -39,12 +40,12 @@ const char kFragmentPrefix[] = "DirectX failed to compiled the fragment shader f
 const char kVertexPrefix[] = "DirectX failed to compiled the vertex shader from the file ";
 
 TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) {
-  const int colour[3] = {255, 51, 0};
+  const int color[3] = {255, 51, 0};
   IDirect3DPixelShader9 *shader = nullptr;
   FakeD3D::state.compile["ps_3_0"].messages = true; // warnings only
   FakeD3D::state.compile["ps_3_0"].messageText = "warning X3206: implicit truncation";
 
-  EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", colour, &shader));
+  EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", color, &shader));
 
   ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
   const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
@@ -100,6 +101,7 @@ struct ShaderFailure {
   bool compileFails;
   bool messages;
   bool terminated;
+  bool handsBack; // the failed compile gives code and constants too
   const char *failingStep;
   std::string expectedBox;
   bool constantsSet;
@@ -116,10 +118,11 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   setup.messages = f.messages;
   setup.messageText = "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
   setup.terminateText = f.terminated;
+  setup.handsBackOnFailure = f.handsBack;
   if (f.failingStep)
     FakeD3D::state.failing.insert(f.failingStep);
   s_meshPosition_screen = {1.0f, 1.0f};
-  const int colour[3] = {1, 2, 3};
+  const int color[3] = {1, 2, 3};
 
   bool result;
   bool stored;
@@ -129,7 +132,7 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
     stored = shader != nullptr;
   } else {
     IDirect3DPixelShader9 *shader = nullptr;
-    result = LoadFragmentShader("data/q.hlsl", colour, &shader);
+    result = LoadFragmentShader("data/q.hlsl", color, &shader);
     stored = shader != nullptr;
   }
 
@@ -153,8 +156,8 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
     EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
     EXPECT_EQ(s_vertexShaderConstantTable != nullptr, !f.compileFails);
   }
-  // Nothing of the stage is left but, after a failed creation, the vertex
-  // constant table that movement uses.
+  // Nothing of the stage is left, whatever the compile handed back, but,
+  // after a failed creation, the vertex constant table that movement uses.
   std::vector<std::string> expectedLeft = {"direct3d (1)", "device (1)", "declaration (1)",
                                            "vertexBuffer (1)", "indexBuffer (1)"};
   if (f.vertex && !f.compileFails)
@@ -167,24 +170,30 @@ const std::string kListing = "q.hlsl(3,5): error X3000: syntax error: unexpected
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShaderFailureTest,
     ::testing::Values(
-        ShaderFailure{"FragmentCompileWithListing", false, true, true, true, nullptr,
+        ShaderFailure{"FragmentCompileWithListing", false, true, true, true, false, nullptr,
                       std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" +
                           kListing,
                       false},
-        ShaderFailure{"FragmentCompileWithUnterminatedListing", false, true, true, false, nullptr,
-                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" +
-                          kListing,
-                      false},
-        ShaderFailure{"FragmentCompileWithoutMessages", false, true, false, true, nullptr,
+        ShaderFailure{
+            "FragmentCompileWithUnterminatedListing", false, true, true, false, false, nullptr,
+            std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" + kListing,
+            false},
+        ShaderFailure{"FragmentCompileWithoutMessages", false, true, false, true, false, nullptr,
                       std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl", false},
-        ShaderFailure{"FragmentCreation", false, false, false, true, "CreatePixelShader",
+        ShaderFailure{
+            "FragmentCompileHandingBackItsBuffers", false, true, true, true, true, nullptr,
+            std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" + kListing,
+            false},
+        ShaderFailure{"FragmentCreation", false, false, false, true, false, "CreatePixelShader",
                       "No Fragment Shader|DirectX failed to create the fragment shader", true},
         ShaderFailure{
-            "VertexCompileWithListing", true, true, true, true, nullptr,
+            "VertexCompileWithListing", true, true, true, true, false, nullptr,
             std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl:\n" + kListing, false},
-        ShaderFailure{"VertexCompileWithoutMessages", true, true, false, true, nullptr,
+        ShaderFailure{"VertexCompileWithoutMessages", true, true, false, true, false, nullptr,
                       std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl", false},
-        ShaderFailure{"VertexCreation", true, false, true, true, "CreateVertexShader",
+        ShaderFailure{"VertexCompileHandingBackItsBuffers", true, true, false, true, true, nullptr,
+                      std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl", false},
+        ShaderFailure{"VertexCreation", true, false, true, true, false, "CreateVertexShader",
                       "No Vertex Shader|DirectX failed to create the vertex shader", true}),
     [](const ::testing::TestParamInfo<ShaderFailure> &info) { return info.param.name; });
 

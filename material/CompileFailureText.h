@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The compile-failure box's text: prefix and path, then ":\n" and the
+// compiler's listing when it gave one. The listing ends at its first zero or
+// at the end of its buffer, whichever comes first.
+std::string CompileFailureText(const char *prefix, const char *path, const char *messages,
+                               size_t messagesSize);
