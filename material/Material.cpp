@@ -5,6 +5,7 @@
 #include "material/MaterialState.h"
 #include "material/Shaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,28 @@ namespace {
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
 
+// Stands between the state and the allocator that luaL_newstate installed:
+// counts what the state holds and refuses growth past the cap, and hands
+// everything else on.
+struct CappedAllocator {
+  lua_Alloc allocate;
+  void *userData;
+  size_t held;
+};
+CappedAllocator s_allocator = {};
+
+// What is left of the run's budget; the count hook spends it.
+struct RunBudget {
+  long instructionsLeft;
+  LARGE_INTEGER start;
+  double secondsPerCount;
+};
+RunBudget s_budget = {};
+
+// Instructions between two looks at the budget: rare enough to cost nothing,
+// often enough that an instruction budget is met to within a thousand.
+const int kHookInterval = 1000;
+
 // What the material table gives. It lives outside the protected call that
 // fills it, and the paths are copies, so nothing points into the Lua state
 // once the table has been read.
@@ -31,6 +54,63 @@ struct MaterialFields {
   bool hasColor = false;
   int color[3] = {255, 255, 255};
 };
+
+void *AllocateWithinCap(void *userData, void *block, size_t oldSize, size_t newSize) {
+  CappedAllocator *allocator = static_cast<CappedAllocator *>(userData);
+  // Without a block, oldSize tells the kind of object to be made, not a size.
+  const size_t oldBytes = block ? oldSize : 0;
+  if (newSize > oldBytes && (allocator->held >= kMaterialMemoryCap ||
+                             newSize - oldBytes > kMaterialMemoryCap - allocator->held))
+    return nullptr;
+  void *result = allocator->allocate(allocator->userData, block, oldSize, newSize);
+  if (result != nullptr || newSize == 0)
+    allocator->held = allocator->held - std::min(allocator->held, oldBytes) + newSize;
+  return result;
+}
+
+// From here on the state cannot hold more than the cap.
+void CapTheMemory(lua_State *state) {
+  s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
+  // What the new state holds already, as Lua counts it.
+  s_allocator.held = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
+                     static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB, 0));
+  lua_setallocf(state, AllocateWithinCap, &s_allocator);
+}
+
+double SecondsSinceTheRunBegan() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart - s_budget.start.QuadPart) * s_budget.secondsPerCount;
+}
+
+// The count hook: raises the error that ends a runaway run, naming the line
+// it had reached.
+void SpendTheBudget(lua_State *state, lua_Debug *where) {
+  s_budget.instructionsLeft -= kHookInterval;
+  const bool outOfInstructions = s_budget.instructionsLeft <= 0;
+  if (!outOfInstructions && SecondsSinceTheRunBegan() <= kMaterialSecondsBudget)
+    return;
+  if (outOfInstructions)
+    lua_pushfstring(state, "%d million instructions",
+                    static_cast<int>(kMaterialInstructionBudget / 1000000));
+  else
+    lua_pushfstring(state, "%f s", static_cast<lua_Number>(kMaterialSecondsBudget));
+  lua_getinfo(state, "Sl", where);
+  lua_pushfstring(state,
+                  "%s:%d: stopped after %s: a material file must return its table without "
+                  "running so long",
+                  where->short_src, where->currentline, lua_tostring(state, -1));
+  lua_error(state);
+}
+
+void StartTheBudget(lua_State *state) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  s_budget.secondsPerCount = 1.0 / static_cast<double>(frequency.QuadPart);
+  QueryPerformanceCounter(&s_budget.start);
+  s_budget.instructionsLeft = kMaterialInstructionBudget;
+  lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
+}
 
 void ShowLuaError(lua_State *state) {
   const char *message = lua_tostring(state, -1);
@@ -49,9 +129,19 @@ bool GetStringField(lua_State *state, const char *key, std::string *text) {
   lua_gettable(state, -2);
   const char *value = lua_tostring(state, -1);
   // Copied before the pop: a number converted to text is held by nothing else.
-  if (value)
-    text->assign(value);
+  // A copy that fails becomes a Lua error once the exception is over: no C++
+  // exception may unwind through Lua's own frames.
+  bool copied = true;
+  if (value) {
+    try {
+      text->assign(value);
+    } catch (...) {
+      copied = false;
+    }
+  }
   lua_pop(state, 1);
+  if (!copied)
+    return luaL_error(state, "not enough memory to copy the text of \"%s\"", key);
   return value != nullptr;
 }
 
@@ -99,6 +189,34 @@ void ReportMissingPath(const char *key, const char *caption) {
   ShowErrorBox(text.c_str(), caption);
 }
 
+// Runs the file and reads its table into the fields; false after the one box
+// that quotes Lua's error.
+bool RunMaterialFile(lua_State *state, MaterialFields *fields) {
+  const int base = lua_gettop(state);
+  if (luaL_loadfile(state, kMaterialPath) != LUA_OK ||
+      lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
+    ShowLuaError(state);
+    lua_settop(state, base);
+    return false;
+  }
+  // The last value the file returned is the material table.
+  const int top = lua_gettop(state);
+  lua_pushcfunction(state, ReadMaterialTable);
+  lua_pushlightuserdata(state, fields);
+  if (top > base)
+    lua_pushvalue(state, top);
+  else
+    lua_pushnil(state);
+  if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
+    ShowLuaError(state);
+    lua_settop(state, base);
+    return false;
+  }
+  // The table goes; any further values that the file returned stay below it.
+  lua_pop(state, 1);
+  return true;
+}
+
 } // namespace
 
 Material::~Material() {
@@ -134,33 +252,20 @@ void LoadMaterial() {
       ShowErrorBox(text.c_str(), "No Material");
       return;
     }
+    CapTheMemory(s_luaState);
   }
   lua_State *state = s_luaState;
-  const int base = lua_gettop(state);
-
-  if (luaL_loadfile(state, kMaterialPath) != LUA_OK ||
-      lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
-    ShowLuaError(state);
-    lua_settop(state, base);
-    return;
-  }
-  // The last value the file returned is the material table.
-  const int top = lua_gettop(state);
 
   MaterialFields fields;
-  lua_pushcfunction(state, ReadMaterialTable);
-  lua_pushlightuserdata(state, &fields);
-  if (top > base)
-    lua_pushvalue(state, top);
-  else
-    lua_pushnil(state);
-  if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
-    ShowLuaError(state);
-    lua_settop(state, base);
+  StartTheBudget(state);
+  const bool read = RunMaterialFile(state, &fields);
+  lua_sethook(state, nullptr, 0, 0);
+  // Nothing points into the state any more, and no Lua runs after this:
+  // whatever the file left behind, a runaway's garbage included, goes now
+  // rather than staying for the life of the process.
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  if (!read)
     return;
-  }
-  // The table goes; any further values that the file returned stay below it.
-  lua_pop(state, 1);
 
   if (fields.hasFragmentShaderPath)
     LoadFragmentShader(fields.fragmentShaderPath.c_str(), fields.hasColor ? fields.color : nullptr,

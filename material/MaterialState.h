@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The one Lua state: made by the first LoadMaterial and kept for the rest of
 // the process. Only the material loader runs Lua in it; the tests reach it to
 // start over with no state, or to make the collector run.
@@ -7,3 +9,20 @@
 struct lua_State;
 
 extern lua_State *s_luaState;
+
+// The bounds of a material run (the load, the run and the table read). An
+// honest material is a table constructor of a few dozen instructions and a
+// few KiB; a file that loops or grows without end is stopped with a Lua
+// error, which takes the one "No Material" box like any broken material.
+//
+// Lua instructions: a plain endless loop meets this in about 35 ms, one that
+// makes garbage on every pass in about a second.
+constexpr long kMaterialInstructionBudget = 10000000;
+// Seconds, for instructions that are slow one by one: comparing two strings
+// of a MiB, or growing a string by one character a million times, each stays
+// within the instruction budget for minutes. Honest files that work hard
+// (a few million instructions, some MiB of tables) take well under 0.3 s.
+constexpr double kMaterialSecondsBudget = 2.0;
+// Bytes that the state may hold at once; past it Lua raises "not enough
+// memory".
+constexpr size_t kMaterialMemoryCap = size_t{64} * 1024 * 1024;

@@ -6,6 +6,7 @@
 
 #include "tests/fakes/CallLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,9 +18,15 @@ extern "C" {
 namespace FakeLua {
 bool failNewState = false;
 int newStateCalls = 0;
+size_t heldBytes = 0;
+size_t peakHeldBytes = 0;
 } // namespace FakeLua
 
 namespace {
+
+// A last stop for the machine's sake, should the program's own cap fail: far
+// past it, so that a test sees the state hold more than it may.
+const size_t kSafetyLimit = size_t{1} << 30;
 
 // Freed blocks are overwritten and held back for a while before they go to
 // the heap, so that a pointer kept into memory that Lua has collected reads
@@ -29,7 +36,10 @@ void *s_quarantine[4096] = {};
 size_t s_nextQuarantined = 0;
 
 void *Allocate(void *, void *block, size_t oldSize, size_t size) {
+  // Without a block, oldSize tells the kind of object to be made.
+  const size_t oldBytes = block ? oldSize : 0;
   if (size == 0) {
+    FakeLua::heldBytes -= oldBytes;
     if (block) {
       std::memset(block, 0xDD, oldSize);
       std::free(s_quarantine[s_nextQuarantined]);
@@ -38,7 +48,14 @@ void *Allocate(void *, void *block, size_t oldSize, size_t size) {
     }
     return nullptr;
   }
-  return std::realloc(block, size);
+  if (size > oldBytes && FakeLua::heldBytes + (size - oldBytes) > kSafetyLimit)
+    return nullptr;
+  void *result = std::realloc(block, size);
+  if (result) {
+    FakeLua::heldBytes += size - oldBytes;
+    FakeLua::peakHeldBytes = std::max(FakeLua::peakHeldBytes, FakeLua::heldBytes);
+  }
+  return result;
 }
 
 int Panic(lua_State *state) {

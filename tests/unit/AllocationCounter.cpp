@@ -6,10 +6,13 @@
 namespace {
 bool s_counting = false;
 long s_count = 0;
+std::size_t s_failLargerThan = 0;
 
 void *Allocate(std::size_t size) {
   if (s_counting)
     ++s_count;
+  if (s_failLargerThan != 0 && size > s_failLargerThan)
+    throw std::bad_alloc();
   if (void *memory = std::malloc(size ? size : 1))
     return memory;
   throw std::bad_alloc();
@@ -24,6 +27,9 @@ void Start() {
 long Stop() {
   s_counting = false;
   return s_count;
+}
+void FailLargerThan(std::size_t bytes) {
+  s_failLargerThan = bytes;
 }
 } // namespace AllocationCounter
 

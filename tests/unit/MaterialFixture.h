@@ -9,12 +9,13 @@
 
 // A renderer on fakes whose material file the test writes.
 class MaterialFixture : public RendererFixture {
-protected:
+public:
   // A material file with the given color line ("" for none).
   static std::string MaterialWith(const std::string &colorLine) {
     return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + colorLine + " }";
   }
 
+protected:
   static std::vector<std::string> CompiledPaths(const char *profile) {
     std::vector<std::string> paths;
     for (const auto &call : FakeD3D::state.compileCalls)

@@ -1,6 +1,7 @@
 #include "material/ColorRounding.h"
 #include "material/MaterialState.h"
 #include "tests/fakes/FakeLua.h"
+#include "tests/unit/AllocationCounter.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -222,6 +223,147 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFileCase{"TruncatedPrecompiledChunk", true, std::string("\x1bLua\x52\x00", 6),
                        "truncated"}),
     [](const ::testing::TestParamInfo<BrokenFileCase> &info) { return info.param.name; });
+
+const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
+
+struct RunawayCase {
+  const char *name;
+  const char *file;
+  std::string luaMessage; // a part of the error
+};
+
+class RunawayTest : public MaterialFixture, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
+  WriteMaterial(GetParam().file);
+  FakeLua::peakHeldBytes = FakeLua::heldBytes;
+  // Earlier files may have left values below their tables.
+  const int stackBefore = s_luaState ? lua_gettop(s_luaState) : 0;
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.caption, "No Material");
+  EXPECT_EQ(box.text.rfind(kLuaErrorPrefix, 0), 0u) << box.text;
+  EXPECT_NE(box.text.find(GetParam().luaMessage), std::string::npos) << box.text;
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  EXPECT_EQ(s_material->vertexShader, nullptr);
+  EXPECT_EQ(s_material->fragmentShader, nullptr);
+  // The state never held more than the cap, and holds next to nothing now.
+  EXPECT_LE(FakeLua::peakHeldBytes, kMaterialMemoryCap);
+  EXPECT_LT(FakeLua::heldBytes, size_t{1} << 20);
+  // The run leaves no hook and nothing new on the stack, and the state, which
+  // lives for the process, reads the next file in full.
+  EXPECT_EQ(lua_gethook(s_luaState), nullptr);
+  EXPECT_EQ(lua_gettop(s_luaState), stackBefore);
+  Graphics::ShutDown();
+  FakeWin32::Reset();
+  FakeD3D::Reset();
+  WriteMaterial(MaterialWith("color = { 1, 2, 3 }"));
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
+  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "pixelShader");
+}
+
+const char kOutOfInstructions[] =
+    "stopped after 10 million instructions: a material file must return its table without "
+    "running so long";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunawayTest,
+    ::testing::Values(
+        RunawayCase{"EndlessLoop", "local x = 1\nwhile true do end",
+                    std::string("data/DefaultMaterial.mat.lua:2: ") + kOutOfInstructions},
+        RunawayCase{"EndlessLoopInAFunction",
+                    "local function spin(n) while n > 0 do n = n + 1 end end\nspin(1)",
+                    "data/DefaultMaterial.mat.lua:1: stopped after"},
+        RunawayCase{"GrowingTable", "local t = {} for i = 1, 1e10 do t[i] = i end",
+                    "not enough memory"},
+        RunawayCase{"GrowingString", "local s = 'x' while true do s = s .. s end",
+                    "not enough memory"},
+        RunawayCase{"KeptClosures",
+                    "local t = {} for i = 1, 1e10 do t[i] = function() return i end end",
+                    "not enough memory"},
+        RunawayCase{"GarbageOnEveryPass", "while true do local t = { 1, 2, 3 } end",
+                    "a material file must return its table without running so long"}),
+    [](const ::testing::TestParamInfo<RunawayCase> &info) { return info.param.name; });
+
+struct BusyCase {
+  const char *name;
+  std::string file;
+};
+
+class InsideTheBoundsTest : public MaterialFixture,
+                            public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(InsideTheBoundsTest, IsReadInFull) {
+  WriteMaterial(GetParam().file);
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  for (const auto &box : FakeWin32::state.messageBoxes)
+    ADD_FAILURE() << "a box: " << box.text;
+  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"],
+            (std::vector<float>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
+  EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
+  EXPECT_EQ(lua_gethook(s_luaState), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InsideTheBoundsTest,
+    ::testing::Values(
+        // One instruction a pass, and a few for the rest of the file.
+        BusyCase{"ALoopJustInsideTheBudget",
+                 "for i = 1, " + std::to_string(kMaterialInstructionBudget - 10000) + " do end\n" +
+                     MaterialFixture::MaterialWith("color = { 10, 20, 30 }")},
+        // 16 MiB of array, a quarter of the cap.
+        BusyCase{"ATableOfSomeMiB",
+                 "local t = {} for i = 1, 1000000 do t[i] = i end\n" +
+                     MaterialFixture::MaterialWith("color = { t[10], t[20], t[30] }")},
+        BusyCase{"AFewMillionInstructionsAndAFewMiB",
+                 "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
+                 "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
+                     MaterialFixture::MaterialWith("color = { #t / 10000, 20, 30 }")}),
+    [](const ::testing::TestParamInfo<BusyCase> &info) { return info.param.name; });
+
+TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
+  // Each instruction may be slow on its own (comparing strings of some MiB):
+  // the clock stops such a run before its instructions run out.
+  WriteMaterial("while true do end");
+  FakeWin32::state.useScriptedCounter = true;
+  FakeWin32::state.frequency = 1000;
+  // The run's start, then the first two looks: exactly at the limit, and past it.
+  FakeWin32::state.counterSamples = {5000, 7000, 7001};
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            std::string(kLuaErrorPrefix) +
+                "data/DefaultMaterial.mat.lua:1: stopped after 2 s: a material file must return "
+                "its table without running so long");
+  EXPECT_TRUE(FakeWin32::state.counterSamples.empty());
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
+
+TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
+  // A path of 1 MiB, whose copy the C++ heap refuses.
+  WriteMaterial("local s = 'v' for i = 1, 20 do s = s .. s end\n"
+                "return { vs_path = s, ps_path = 'p' }");
+  AllocationCounter::FailLargerThan(512 * 1024);
+
+  const bool started = Graphics::Initialize(Window());
+  AllocationCounter::FailLargerThan(0);
+
+  EXPECT_TRUE(started);
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Material");
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            std::string(kLuaErrorPrefix) + "not enough memory to copy the text of \"vs_path\"");
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
 
 TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
   EXPECT_EQ(RoundColorComponent(0.5), 0);
