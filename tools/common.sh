@@ -1,5 +1,6 @@
 # Shared by the tools: package installs, the Lua source, the build, and the X
-# and Wine session that the program and its tests run in.
+# and Wine session that the program and its tests run in. Each slow step says
+# what it is before it starts; a step with nothing to do says nothing.
 # shellcheck shell=bash
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -8,7 +9,7 @@ TEST_PREFIX="$BUILD/wineprefix"
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils x11-apps xdotool
-  wmctrl libgl1-mesa-dri python3 procps ca-certificates)
+  wmctrl libgl1-mesa-dri python3 python3-pytest procps ca-certificates)
 
 LUA_ORIG=lua5.2_5.2.4.orig.tar.gz
 LUA_ORIG_SHA256=86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0
@@ -17,17 +18,37 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Installs those of the given packages that are missing.
 install_missing_packages() {
-  local missing=()
-  for package in "${PACKAGES[@]}"; do
+  local missing=() package
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
   [ ${#missing[@]} = 0 ] && return
-  echo "Installing: ${missing[*]}"
+  echo "Installing ${#missing[@]} packages with apt-get: ${missing[*]}"
   as_root apt-get update -qq
+  local bytes
+  bytes=$(apt-get install --print-uris -qq --no-install-recommends "${missing[@]}" 2>/dev/null |
+    awk '{ sum += $3 } END { print sum + 0 }')
+  echo "  $((bytes / 1000000)) MB to download; this takes a minute or two, once"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# The python3 that runs the test harness must have pytest. On Debian that is
+# the system's, which another python3 earlier on PATH (pyenv's, say) may hide.
+find_python() {
+  local candidate
+  for candidate in "$(command -v python3 || true)" /usr/bin/python3; do
+    if [ -x "$candidate" ] && "$candidate" -c 'import pytest' 2>/dev/null; then
+      PYTHON=$candidate
+      return
+    fi
+  done
+  echo "No python3 with pytest was found (tried $(command -v python3 || echo python3)" \
+    "and /usr/bin/python3): install Debian's python3-pytest" >&2
+  return 1
 }
 
 has_deb_src() {
@@ -62,6 +83,7 @@ fetch_lua_source() {
   LUA_ARCHIVE=
   command -v apt-get >/dev/null || return 0
   has_deb_src || add_deb_src
+  echo "Fetching the Lua 5.2.4 source from Debian's lua5.2 package"
   local download
   download=$(mktemp -d)
   if (cd "$download" && apt-get source --download-only -qq lua5.2 >/dev/null 2>&1) &&
@@ -75,21 +97,47 @@ fetch_lua_source() {
   rm -rf "$download"
 }
 
-configure_and_build() {
-  if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-      ${LUA_ARCHIVE:+-DLUA_SOURCE_ARCHIVE="$LUA_ARCHIVE"} >"$BUILD/configure.log" 2>&1 ||
-      { cat "$BUILD/configure.log"; return 1; }
+configure() {
+  if [ -f "$BUILD/CMakeCache.txt" ] &&
+    grep -qx "Python3_EXECUTABLE:[A-Z]*=$PYTHON" "$BUILD/CMakeCache.txt"; then
+    return
   fi
-  cmake --build "$BUILD" -j"$(nproc)" -- --no-print-directory | grep -v -E '^\[ *[0-9]+%\]' || true
+  [ -f "$BUILD/CMakeCache.txt" ] || echo "Configuring build/ (once)"
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DPython3_EXECUTABLE="$PYTHON" ${LUA_ARCHIVE:+-DLUA_SOURCE_ARCHIVE="$LUA_ARCHIVE"} \
+    >"$BUILD/configure.log" 2>&1 || { cat "$BUILD/configure.log"; return 1; }
+}
+
+# Builds the given targets (all of them by default). make's progress lines are
+# dropped; the first of them brings one line that says what is being built,
+# and everything else (warnings, errors) is shown as it comes.
+build_targets() {
+  local what=${BUILD_WHAT:-the program, its tests and benchmarks (about a minute the first time)}
+  local targets=()
+  [ $# = 0 ] || targets=(--target "$@")
+  cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" -- --no-print-directory 2>&1 |
+    awk -v what="$what" '
+      /^-- / { next }
+      /^\[ *[0-9]+%\] / || /^Built target / || /^Consolidate compiler generated dependencies/ {
+        if (!said && ($0 ~ /Building|Linking/)) { print "Building " what; fflush(); said = 1 }
+        next
+      }
+      { print; fflush() }'
   [ "${PIPESTATUS[0]}" = 0 ] && [ -f "$BUILD/MyGame.exe" ]
 }
 
-build_all() {
+# Everything up to a configured build tree, without building.
+prepare() {
   mkdir -p "$BUILD"
-  install_missing_packages
+  install_missing_packages "${PACKAGES[@]}"
+  find_python
   fetch_lua_source
-  configure_and_build
+  configure
+}
+
+build_all() {
+  prepare
+  build_targets
 }
 
 # --- the X display, window manager and Wine server ---------------------------
@@ -127,11 +175,29 @@ start_wine() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/.update-timestamp" ] ||
+    echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (about 10 s, once)"
   wineserver -p
   wineboot --init >/dev/null 2>&1
 }
 
+# The same in the background, so that the prefix is made while the build
+# runs; wait_for_wine waits for it.
+start_wine_meanwhile() {
+  start_wine "$1" &
+  WINE_STARTER=$!
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+wait_for_wine() {
+  wait "$WINE_STARTER"
+}
+
 stop_session() {
+  if [ -n "${WINE_STARTER:-}" ]; then
+    kill "$WINE_STARTER" 2>/dev/null || true
+    wait "$WINE_STARTER" 2>/dev/null || true
+  fi
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k 2>/dev/null || true
   fi

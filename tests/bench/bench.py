@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import screen  # noqa: E402
-from test_material import quad_shown  # noqa: E402
+from pictures import quad_shown  # noqa: E402
 
 BUILD = os.environ["MYGAME_BUILD"]
 REPO = os.path.dirname(os.path.dirname(HERE))

@@ -30,10 +30,6 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def close_colour(actual, expected, tolerance=8):
-    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
-
-
 class Display:
     """An X display of a test's own, with openbox, for a screen unlike the
     session's (one without GLX, say)."""
@@ -78,26 +74,40 @@ class Display:
 
 
 class Game:
-    def __init__(self, files=None, default_data=True, display=None):
+    """MyGame.exe as a user starts it: from a folder of its own.
+
+    By default the folder is a new scratch directory with a copy of the
+    repository's data/ and the given files; with directory= it is that
+    folder, used as it is, and exe= names the program to start."""
+
+    def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None):
         self.display = display.name if display else _required("DISPLAY")
-        self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-")
-        if default_data and os.path.isdir(os.path.join(REPO, "data")):
+        self.owns_directory = directory is None
+        self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-") if directory is None else directory
+        if self.owns_directory and default_data and os.path.isdir(os.path.join(REPO, "data")):
             shutil.copytree(os.path.join(REPO, "data"), os.path.join(self.scratch, "data"))
         for relative, content in (files or {}).items():
             path = os.path.join(self.scratch, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
                 out.write(content.encode() if isinstance(content, str) else content)
+        self.exe = exe or _required("MYGAME_EXE")
         self._buffer = b""
+        self._unix_pid = None
+        # What the last grab saw, for the picture that a failure leaves:
+        # the whole screen, and the regions that the test expected, in the
+        # client area's coordinates.
+        self.last_screen = None
+        self.expected = []
         self.probe = subprocess.Popen(
             [_required("MYGAME_WINE"), _required("WINEPREFIX"), _required("MYGAME_PROBE")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch,
             env=dict(os.environ, DISPLAY=self.display))
         self.window_info = None
-        started = self.command("start " + windows_path(_required("MYGAME_EXE")), 30)
+        started = self.command("start " + windows_path(self.exe), 30)
         if "pid" not in started:
             self.stop()
-            raise RuntimeError("could not start MyGame.exe: %r" % started)
+            raise RuntimeError("could not start %s: %r" % (self.exe, started))
 
     def __enter__(self):
         return self
@@ -117,7 +127,8 @@ class Game:
             except subprocess.TimeoutExpired:
                 self.probe.kill()
                 self.probe.wait()
-        shutil.rmtree(self.scratch, ignore_errors=True)
+        if self.owns_directory:
+            shutil.rmtree(self.scratch, ignore_errors=True)
 
     def command(self, line, timeout_s):
         self.probe.stdin.write((line + "\n").encode())
@@ -167,12 +178,55 @@ class Game:
     def running(self):
         return not self.wait(0)["exited"]
 
+    # What the machine sees.
+    def unix_pid(self):
+        """The Linux process that runs this game's program: the one whose
+        command line names it, in this prefix and on this display."""
+        if self._unix_pid is None:
+            name = os.path.basename(self.exe).encode()
+            wanted = {b"WINEPREFIX=" + os.environ["WINEPREFIX"].encode(),
+                      b"DISPLAY=" + self.display.encode()}
+            found = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as f:
+                        command = f.read().split(b"\0")[0]
+                    with open("/proc/%s/environ" % entry, "rb") as f:
+                        environment = set(f.read().split(b"\0"))
+                except OSError:
+                    continue
+                if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= environment:
+                    found.append(int(entry))
+            assert found, "no Linux process runs %s" % self.exe
+            self._unix_pid = max(found)
+        return self._unix_pid
+
+    def resident_bytes(self, field="VmRSS"):
+        """Resident memory now (VmRSS) or at its peak so far (VmHWM)."""
+        with open("/proc/%d/status" % self.unix_pid()) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1]) * 1024
+        raise RuntimeError("no %s for %d" % (field, self.unix_pid()))
+
     # What the user sees.
+    def grab(self):
+        """The whole screen, kept as the last thing this game's test saw."""
+        self.last_screen = screen.grab(self.display)
+        return self.last_screen
+
     def client(self):
         """The client area's pixels, read where the window really is."""
         info = self.window_info or self.window()
         x, y, width, height = info["client"]
-        return screen.grab(self.display).crop(x, y, width, height)
+        return self.grab().crop(x, y, width, height)
+
+    def expect(self, x, y, width, height, color=(0, 255, 0)):
+        """Notes a region of the client area that a check expects, to be
+        drawn on the picture that a failure leaves."""
+        self.expected.append((x, y, width, height, color))
 
     def wait_for_client(self, predicate, timeout_s=15):
         """Polls, since the first frames take a moment to reach the screen."""

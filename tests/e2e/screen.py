@@ -4,7 +4,18 @@ import os
 import struct
 import subprocess
 import sys
+import time
 import zlib
+
+# xwd walks the window tree to learn each window's visual; a window that goes
+# away meanwhile fails the whole grab with one of these. A new grab sees the
+# tree as it is now.
+VANISHED = (b"BadWindow", b"BadDrawable", b"BadMatch")
+GRAB_ATTEMPTS = 5
+
+
+class GrabError(RuntimeError):
+    pass
 
 
 class Image:
@@ -18,7 +29,30 @@ class Image:
         return tuple(row[3 * x:3 * x + 3])
 
     def crop(self, x, y, width, height):
-        return Image(width, height, [row[3 * x:3 * (x + width)] for row in self.rows[y:y + height]])
+        """The part inside the image; a rectangle reaching past its edges is cut."""
+        left, top = max(x, 0), max(y, 0)
+        right, bottom = min(x + width, self.width), min(y + height, self.height)
+        width, height = max(right - left, 0), max(bottom - top, 0)
+        return Image(width, height,
+                     [row[3 * left:3 * (left + width)] for row in self.rows[top:top + height]])
+
+    def outlined(self, rectangles):
+        """A copy with each (x, y, width, height, (r, g, b)) drawn as a
+        one-pixel outline, clipped to the image."""
+        rows = [bytearray(row) for row in self.rows]
+
+        def put(x, y, colour):
+            if 0 <= x < self.width and 0 <= y < self.height:
+                rows[y][3 * x:3 * x + 3] = bytes(colour)
+
+        for x, y, width, height, colour in rectangles:
+            for i in range(x, x + max(width, 1)):
+                put(i, y, colour)
+                put(i, y + max(height, 1) - 1, colour)
+            for j in range(y, y + max(height, 1)):
+                put(x, j, colour)
+                put(x + max(width, 1) - 1, j, colour)
+        return Image(self.width, self.height, [bytes(row) for row in rows])
 
     def save_png(self, path):
         raw = b"".join(b"\x00" + row for row in self.rows)
@@ -77,14 +111,26 @@ def parse_xwd(data):
 
 
 def grab(display=None):
+    """The whole screen. A grab that a vanishing window spoilt is tried again,
+    GRAB_ATTEMPTS times in all; any other failure ends it at once."""
     env = dict(os.environ)
     if display:
         env["DISPLAY"] = display
-    data = subprocess.run(["xwd", "-root", "-silent"], env=env, check=True,
-                          stdout=subprocess.PIPE).stdout
-    return parse_xwd(data)
+    for attempt in range(1, GRAB_ATTEMPTS + 1):
+        result = subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        if result.returncode == 0:
+            return parse_xwd(result.stdout)
+        error = result.stderr.decode(errors="replace").strip()
+        if attempt == GRAB_ATTEMPTS or not any(word in result.stderr for word in VANISHED):
+            raise GrabError("xwd failed (attempt %d of %d): %s" % (attempt, GRAB_ATTEMPTS, error))
+        time.sleep(0.05 * attempt)
 
 
 if __name__ == "__main__":
-    # screen.py OUT.png: saves the whole screen of $DISPLAY.
-    grab().save_png(sys.argv[1])
+    # screen.py OUT.png [X Y WIDTH HEIGHT]: saves the screen of $DISPLAY, or
+    # the part of it given.
+    image = grab()
+    if len(sys.argv) == 6:
+        image = image.crop(*(int(value) for value in sys.argv[2:6]))
+    image.save_png(sys.argv[1])

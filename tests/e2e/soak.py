@@ -9,7 +9,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Game  # noqa: E402
-from test_material import quad_bounds, quad_shown  # noqa: E402
+from pictures import quad_bounds, quad_shown  # noqa: E402
 
 MIB = 1024 * 1024
 

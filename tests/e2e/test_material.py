@@ -1,65 +1,29 @@
 """The material, its shaders and the arrow keys, on the real program."""
 
-from harness import Game, close_colour
+import time
 
-TINT = (1.0, 0.8, 0.6)  # data/DefaultMaterial.mat.lua: 255, 204, 153
+import pytest
+
+from pictures import (TINT, centred_quad, close_color, corner_points, expected_corners, is_black,
+                      outside_points, quad_bounds, quad_shown)
+
 FRAGMENT_PREFIX = "DirectX failed to compiled the fragment shader from the file "
 VERTEX_PREFIX = "DirectX failed to compiled the vertex shader from the file "
+LUA_PREFIX = "Failed to read the material file data/DefaultMaterial.mat.lua:\n"
+MIB = 1024 * 1024
 
 
-def material(vs="data/Quad.vs.hlsl", ps="data/Quad.ps.hlsl", colour="{ 255, 204, 153 }"):
-    return "return { vs_path = %r, ps_path = %r, color = %s }" % (vs, ps, colour)
+def material(vs="data/Quad.vs.hlsl", ps="data/Quad.ps.hlsl", color="{ 255, 204, 153 }"):
+    return "return { vs_path = %r, ps_path = %r, color = %s }" % (vs, ps, color)
 
 
-def is_black(pixel):
-    return close_colour(pixel, (0, 0, 0), 6)
-
-
-_LIT = bytes(0 if value <= 6 else 1 for value in range(256))
-
-
-def quad_bounds(image):
-    """The left, top, right and bottom of everything that is not black."""
-    left = top = right = bottom = None
-    for y, row in enumerate(image.rows):
-        lit = row.translate(_LIT)
-        first = lit.find(1)
-        if first < 0:
-            continue
-        last = lit.rfind(1)
-        top = y if top is None else top
-        bottom = y
-        left = first // 3 if left is None else min(left, first // 3)
-        right = last // 3 if right is None else max(right, last // 3)
-    if top is None:
-        return None
-    return left, top, right, bottom
-
-
-def quad_shown(image):
-    """A quad on a black background: the first frames take a moment to
-    replace the window's own white background."""
-    bounds = quad_bounds(image)
-    return (bounds is not None and is_black(image.pixel(2, 2))
-            and is_black(image.pixel(image.width - 3, image.height - 3)))
-
-
-def expected_corners(tint):
-    # Grey of each corner of the quad, times the tint.
-    greys = {"top left": 100, "top right": 50, "bottom right": 150, "bottom left": 200}
-    return {corner: tuple(round(grey * t) for t in tint) for corner, grey in greys.items()}
-
-
-def corner_pixels(image, bounds, inset=3):
-    left, top, right, bottom = bounds
-    return {"top left": image.pixel(left + inset, top + inset),
-            "top right": image.pixel(right - inset, top + inset),
-            "bottom right": image.pixel(right - inset, bottom - inset),
-            "bottom left": image.pixel(left + inset, bottom - inset)}
+def with_material(content):
+    return {"data/DefaultMaterial.mat.lua": content}
 
 
 def check_picture(game, tint):
     image = game.wait_for_client(quad_shown)
+    game.expect(*centred_quad(image.width, image.height))
     bounds = quad_bounds(image)
     assert bounds, "no quad on the screen"
     left, top, right, bottom = bounds
@@ -67,143 +31,191 @@ def check_picture(game, tint):
     assert abs((right - left + 1) - image.width / 4) <= 3, (bounds, image.width)
     assert abs((bottom - top + 1) - image.height / 4) <= 3, (bounds, image.height)
     assert abs((left + right) / 2 - image.width / 2) <= 3, bounds
-    for corner, pixel in corner_pixels(image, bounds).items():
-        expected = expected_corners(tint)[corner]
-        assert close_colour(pixel, expected, 12), "%s is %r, not about %r" % (corner, pixel, expected)
+    expected = expected_corners(tint)
+    for corner, (x, y) in corner_points(bounds).items():
+        game.expect(x - 1, y - 1, 3, 3, (255, 0, 255))
+        pixel = image.pixel(x, y)
+        assert close_color(pixel, expected[corner], 12), \
+            "%s is %r, not about %r" % (corner, pixel, expected[corner])
     # Just outside each edge, the black background.
-    middle_x, middle_y = (left + right) // 2, (top + bottom) // 2
-    for x, y in ((left - 3, middle_y), (right + 3, middle_y), (middle_x, top - 3),
-                 (middle_x, bottom + 3)):
-        assert is_black(image.pixel(x, y)), "(%d, %d) outside the quad is %r" % (x, y, image.pixel(x, y))
+    for x, y in outside_points(bounds):
+        game.expect(x - 1, y - 1, 3, 3, (0, 255, 255))
+        assert is_black(image.pixel(x, y)), "(%d, %d) outside the quad is %r" % (
+            x, y, image.pixel(x, y))
     return image
 
 
-def test_default_material_draws_the_tinted_quad_with_its_four_greys():
-    with Game() as game:
-        game.window()
-        check_picture(game, TINT)
-        assert game.box(300)["box"] is False
-        game.close()
-        assert game.exit_code() == 0
+@pytest.mark.parametrize("files, tint", [
+    pytest.param(None, TINT, id="default_material"),
+    pytest.param(with_material(material(color="{ 255, 0, 255 }")), (1.0, 0.0, 1.0),
+                 id="magenta_material"),
+    # A file that works hard, well inside the bounds of a material run.
+    pytest.param(with_material("local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
+                               "for i = 1, 200000 do t[i] = i end\n"
+                               + material(color="{ t[255], 0, t[255] }")), (1.0, 0.0, 1.0),
+                 id="busy_but_honest_material"),
+])
+def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
+    game = launch(files=files)
+    game.window()
+    check_picture(game, tint)
+    assert game.box(300)["box"] is False
+    game.close()
+    assert game.exit_code() == 0
 
 
-def test_a_material_of_its_own_tints_the_quad_by_its_colour():
-    with Game(files={"data/DefaultMaterial.mat.lua": material(colour="{ 255, 0, 255 }")}) as game:
-        game.window()
-        check_picture(game, (1.0, 0.0, 1.0))
-        game.close()
-        assert game.exit_code() == 0
+@pytest.mark.parametrize("key, seconds, axis, fraction", [
+    # One unit is half the client area's width or height; screen y grows down.
+    pytest.param("Right", 1.0, 0, 1 / 2, id="right_for_1_s"),
+    pytest.param("Up", 0.5, 1, -1 / 4, id="up_for_half_a_second"),
+])
+def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis, fraction):
+    image = game.wait_for_client(quad_shown)
+    before = quad_bounds(image)
+
+    game.hold_key(key, seconds)
+    image = game.wait_for_client(quad_shown, 2)
+    after = quad_bounds(image)
+
+    size = (image.width, image.height)[axis]
+    expected = fraction * size
+    moved = after[axis] - before[axis]
+    left, top, right, bottom = after
+    game.expect(before[0] + int(expected if axis == 0 else 0),
+                before[1] + int(expected if axis == 1 else 0),
+                before[2] - before[0] + 1, before[3] - before[1] + 1)
+    tolerance = 0.04 if axis == 0 else 0.05
+    assert abs(moved - expected) <= tolerance * abs(expected), \
+        "%s for %g s moved the quad by %d pixels, not about %d" % (key, seconds, moved, expected)
+    other = 1 - axis
+    assert abs(after[other] - before[other]) <= 1, "%s moved the quad across" % key
+    game.close()
+    assert game.exit_code() == 0
 
 
-def test_arrow_keys_slide_the_quad_one_unit_a_second():
-    with Game() as game:
-        game.window()
-        image = game.wait_for_client(quad_shown)
-        left, top, _, _ = quad_bounds(image)
-
-        game.hold_key("Right", 1.0)
-        image = game.wait_for_client(quad_shown, 2)
-        moved_left, moved_top, _, _ = quad_bounds(image)
-        # One unit is half the client area's width.
-        expected = image.width / 2
-        assert abs((moved_left - left) - expected) <= 0.04 * expected, \
-            "Right for 1 s moved the quad by %d pixels, not about %d" % (moved_left - left, expected)
-        assert abs(moved_top - top) <= 1, "Right moved the quad vertically"
-
-        game.hold_key("Up", 0.5)
-        image = game.wait_for_client(quad_shown, 2)
-        _, up_top, _, _ = quad_bounds(image)
-        expected = image.height / 4
-        assert abs((moved_top - up_top) - expected) <= 0.05 * expected, \
-            "Up for 0.5 s moved the quad up by %d pixels, not about %d" % (moved_top - up_top, expected)
-        game.close()
-        assert game.exit_code() == 0
-
-
-def test_a_broken_shader_shows_the_compilers_listing_and_the_program_runs_on():
+def test_a_broken_shader_shows_the_compilers_listing_and_the_program_runs_on(launch):
     files = {"data/DefaultMaterial.mat.lua": material(ps="data/Broken.ps.hlsl"),
              "data/Broken.ps.hlsl": "float4 main() : COLOR0 { return undefined_name; }\n"}
-    with Game(files=files) as game:
-        window = game.window()
-        box = game.box()
-        assert box["box"], "no box for the broken shader"
-        assert box["caption"] == "No Fragment Shader", box
-        prefix = FRAGMENT_PREFIX + "data/Broken.ps.hlsl:\n"
-        assert box["text"].startswith(prefix), box["text"]
-        assert len(box["text"]) > len(prefix), "the compiler's listing is missing"
-        assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
-        game.press_ok()
-        assert game.box(1000)["box"] is False, "a second box followed"
-        assert game.running(), "the program ended after the box"
-        game.close()
-        assert game.exit_code() == 0
+    game = launch(files=files)
+    window = game.window()
+    box = game.box()
+    assert box["box"], "no box for the broken shader"
+    assert box["caption"] == "No Fragment Shader", box
+    prefix = FRAGMENT_PREFIX + "data/Broken.ps.hlsl:\n"
+    assert box["text"].startswith(prefix), box["text"]
+    assert len(box["text"]) > len(prefix), "the compiler's listing is missing"
+    assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
+    game.press_ok()
+    assert game.box(1000)["box"] is False, "a second box followed"
+    assert game.running(), "the program ended after the box"
+    game.close()
+    assert game.exit_code() == 0
 
 
-def test_a_missing_shader_file_is_named_without_a_listing():
-    files = {"data/DefaultMaterial.mat.lua": material(vs="data/Missing.vs.hlsl")}
-    with Game(files=files) as game:
-        game.window()
-        box = game.box()
-        assert box["caption"] == "No Vertex Shader", box
-        assert box["text"] == VERTEX_PREFIX + "data/Missing.vs.hlsl", box["text"]
-        game.press_ok()
-        assert game.running()
-        game.close()
-        assert game.exit_code() == 0
+def test_a_missing_shader_file_is_named_without_a_listing(launch):
+    game = launch(files=with_material(material(vs="data/Missing.vs.hlsl")))
+    game.window()
+    box = game.box()
+    assert box["caption"] == "No Vertex Shader", box
+    assert box["text"] == VERTEX_PREFIX + "data/Missing.vs.hlsl", box["text"]
+    game.press_ok()
+    assert game.running()
+    game.close()
+    assert game.exit_code() == 0
 
 
 ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
 
 # Material files that a user might break, each with whether it must be
 # reported. None may crash the program.
-HOSTILE = {
-    "syntax_error": ("return { vs_path = 'data/Quad.vs.hlsl' ps_path = 1 }", True),
-    "runtime_error": ("local t = nil\nreturn t.field", True),
-    "library_call": ("return { vs_path = string.rep('a', 3) }", True),
-    "stack_overflow": ("local function f() return 1 + f() end\nreturn f()", True),
-    "empty_file": ("", True),
-    "returns_nil": ("return nil", True),
-    "returns_a_number": ("return 12", True),
-    "returns_a_string": ("return 'data/Quad.vs.hlsl'", True),
-    "colour_is_a_string": (material(colour="'red'"), True),
-    "colour_is_a_boolean": (material(colour="true"), True),
-    "colour_of_wrong_entry_types": (material(colour="{ true, {}, 'x' }"), False),
-    "huge_colour_array": ("local t = {}\nfor i = 1, 200000 do t[i] = i * 1e10 end\n"
-                          "return { vs_path = 'data/Quad.vs.hlsl', ps_path = 'data/Quad.ps.hlsl',"
-                          " color = t }", False),
-    "nan_and_infinities": (material(colour="{ 0/0, 1/0, -1/0 }"), False),
-    "no_paths": ("return {}", True),
-    "paths_of_wrong_types": ("return { vs_path = {}, ps_path = true }", True),
-    "absurd_paths": (material(vs="::<>|*?", ps="data"), True),
-    "very_long_path": (material(ps="data/" + "x" * 6000 + ".hlsl"), True),
-    "binary_garbage": (bytes(range(256)) * 8, True),
-    "truncated_precompiled_chunk": (b"\x1bLua\x52\x00\x01\x04", True),
-}
+HOSTILE = [
+    ("syntax_error", "return { vs_path = 'data/Quad.vs.hlsl' ps_path = 1 }", True),
+    ("runtime_error", "local t = nil\nreturn t.field", True),
+    ("library_call", "return { vs_path = string.rep('a', 3) }", True),
+    ("stack_overflow", "local function f() return 1 + f() end\nreturn f()", True),
+    ("empty_file", "", True),
+    ("returns_nil", "return nil", True),
+    ("returns_a_number", "return 12", True),
+    ("returns_a_string", "return 'data/Quad.vs.hlsl'", True),
+    ("color_is_a_string", material(color="'red'"), True),
+    ("color_is_a_boolean", material(color="true"), True),
+    ("color_of_wrong_entry_types", material(color="{ true, {}, 'x' }"), False),
+    ("huge_color_array", "local t = {}\nfor i = 1, 200000 do t[i] = i * 1e10 end\n"
+                         "return { vs_path = 'data/Quad.vs.hlsl', ps_path = 'data/Quad.ps.hlsl',"
+                         " color = t }", False),
+    ("nan_and_infinities", material(color="{ 0/0, 1/0, -1/0 }"), False),
+    ("no_paths", "return {}", True),
+    ("paths_of_wrong_types", "return { vs_path = {}, ps_path = true }", True),
+    ("absurd_paths", material(vs="::<>|*?", ps="data"), True),
+    ("very_long_path", material(ps="data/" + "x" * 6000 + ".hlsl"), True),
+    ("binary_garbage", bytes(range(256)) * 8, True),
+    ("truncated_precompiled_chunk", b"\x1bLua\x52\x00\x01\x04", True),
+]
 
 
-def _hostile(content, must_report):
-    def test():
-        with Game(files={"data/DefaultMaterial.mat.lua": content}) as game:
-            game.window()
-            boxes = []
-            while len(boxes) < 4:
-                box = game.box(4000 if not boxes and must_report else 700)
-                if not box["box"]:
-                    break
-                boxes.append(box)
-                assert box["caption"] in ALLOWED_CAPTIONS, box
-                assert box["icon"] == "error", box
-                assert box["text"], box
-                game.press_ok()
-            if must_report:
-                assert boxes, "the broken material was not reported"
-            else:
-                assert not boxes, "a usable material was reported: %r" % boxes
-            assert game.running(), "the program did not survive the material"
-            game.close()
-            assert game.exit_code() == 0
-    return test
+@pytest.mark.parametrize("content, must_report",
+                         [pytest.param(content, report, id=name) for name, content, report in HOSTILE])
+def test_a_hostile_material_costs_at_most_its_boxes(launch, content, must_report):
+    game = launch(files=with_material(content))
+    game.window()
+    boxes = []
+    while len(boxes) < 4:
+        box = game.box(4000 if not boxes and must_report else 700)
+        if not box["box"]:
+            break
+        boxes.append(box)
+        assert box["caption"] in ALLOWED_CAPTIONS, box
+        assert box["icon"] == "error", box
+        assert box["text"], box
+        game.press_ok()
+    if must_report:
+        assert boxes, "the broken material was not reported"
+    else:
+        assert not boxes, "a usable material was reported: %r" % boxes
+    assert game.running(), "the program did not survive the material"
+    game.close()
+    assert game.exit_code() == 0
 
 
-for _name, (_content, _must_report) in HOSTILE.items():
-    globals()["test_hostile_material_" + _name] = _hostile(_content, _must_report)
+# The bound past which a test ends the program: the run's own cap keeps it far
+# below, and a missing cap must not take the machine down.
+RESIDENT_LIMIT = 512 * MIB
+
+RUNAWAYS = [
+    pytest.param("while true do end", "stopped after 10 million instructions", id="endless_loop"),
+    pytest.param("local t = {} for i = 1, 1e10 do t[i] = i end", "not enough memory",
+                 id="growing_table"),
+    pytest.param("local s = 'x' for i = 1, 20 do s = s .. s end\n"
+                 "local a, b = s .. 'y', s .. 'y'\nwhile a == b do end", "stopped after 2 s",
+                 id="slow_comparisons"),
+]
+
+
+@pytest.mark.parametrize("content, message", RUNAWAYS)
+def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
+        launch, content, message):
+    game = launch(files=with_material(content))
+    game.window()
+    started = time.monotonic()
+    box = {"box": False}
+    while time.monotonic() - started < 10:
+        resident = game.resident_bytes()
+        if resident > RESIDENT_LIMIT:
+            game.command("kill", 10)
+            pytest.fail("MyGame.exe held %.0f MiB before any box" % (resident / MIB))
+        box = game.box(100)
+        if box["box"]:
+            break
+    seconds = time.monotonic() - started
+    peak = game.resident_bytes("VmHWM")
+    assert box["box"], "no box within 10 s"
+    assert seconds < 5, "the box took %.1f s" % seconds
+    assert peak < RESIDENT_LIMIT, "MyGame.exe held %.0f MiB at its peak" % (peak / MIB)
+    assert box["caption"] == "No Material", box
+    assert box["text"].startswith(LUA_PREFIX) and message in box["text"], box["text"]
+    assert box["icon"] == "error", box
+    game.press_ok()
+    assert game.box(700)["box"] is False, "a second box followed"
+    assert game.running(), "the program did not survive the material"
+    game.close()
+    assert game.exit_code() == 0

@@ -1,0 +1,124 @@
+"""Fixtures of the end-to-end tests, the pictures that failures leave, and the
+list of tests that ctest is given."""
+
+import os
+import re
+
+import pytest
+
+from harness import REPO, Game
+
+BUILD = os.path.join(REPO, "build")
+# Where the build puts what the tests run; tools/test and ctest set them too.
+for _name, _default in (("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
+                        ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
+                        ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
+                        ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),
+                        ("MYGAME_E2E_FAILURES", os.path.join(BUILD, "e2e-failures"))):
+    os.environ.setdefault(_name, _default)
+
+
+def pytest_addoption(parser):
+    parser.addoption("--ctest-list", metavar="FILE",
+                     help="write 'label node-id' for each test to FILE, for ctest, and run none")
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "offscreen: needs no display, program or Wine")
+
+
+def pytest_collection_modifyitems(config, items):
+    listing = config.getoption("--ctest-list", default=None)
+    if listing:
+        with open(listing, "w") as out:
+            for item in items:
+                label = "unit" if item.get_closest_marker("offscreen") else "e2e"
+                out.write("%s %s\n" % (label, item.nodeid))
+        items[:] = []
+
+
+@pytest.fixture
+def launch(request):
+    """Starts games, MyGame.exe each (see harness.Game), and ends whatever is
+    left of them after the test."""
+    games = []
+    request.node.games = games
+
+    def start(**options):
+        game = Game(**options)
+        games.append(game)
+        return game
+
+    yield start
+    for game in games:
+        game.stop()
+
+
+@pytest.fixture
+def game(launch):
+    """The program with the repository's data, its main window up."""
+    started = launch()
+    started.window()
+    return started
+
+
+def _picture_name(nodeid):
+    return re.sub(r"[^A-Za-z0-9._\[\]-]+", "_", nodeid.replace("::", ".").replace("/", "."))
+
+
+def _pictures(item):
+    folder = os.environ["MYGAME_E2E_FAILURES"]
+    base = os.path.join(folder, _picture_name(item.nodeid))
+    return folder, base
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.when == "setup":
+        # A picture from an earlier run would speak of a failure that is gone.
+        _, base = _pictures(item)
+        for suffix in (".png", ".window.png", ".expected.png"):
+            if os.path.exists(base + suffix):
+                os.remove(base + suffix)
+    if report.when != "call" or not report.failed:
+        return
+    saved = []
+    for index, game in enumerate(getattr(item, "games", [])):
+        saved += _save_pictures(item, game, index)
+    if saved:
+        report.sections.append(("failure pictures", "\n".join(saved)))
+
+
+def _save_pictures(item, game, index):
+    """The last screen this game's test saw (grabbed now if it saw none): the
+    client area, the whole window, and the client area with the regions that
+    the test expected drawn on it."""
+    folder, base = _pictures(item)
+    if index:
+        base += ".game%d" % (index + 1)
+    try:
+        image = game.last_screen or game.grab()
+    except Exception as error:  # the failure itself matters more than its picture
+        return ["no picture: %s" % error]
+    os.makedirs(folder, exist_ok=True)
+    saved = []
+    info = game.window_info
+    if info:
+        x, y, width, height = info["client"]
+        client = image.crop(x, y, width, height)
+        client.save_png(base + ".png")
+        saved.append("%s (client area, %dx%d)" % (base + ".png", client.width, client.height))
+        left, top, outer_width, outer_height = info["rect"]
+        window = image.crop(left, top, outer_width, outer_height)
+        window.save_png(base + ".window.png")
+        saved.append("%s (window, %dx%d)" % (base + ".window.png", window.width, window.height))
+        if game.expected:
+            client.outlined(game.expected).save_png(base + ".expected.png")
+            saved.append("%s (client area with the expected regions)" % (base + ".expected.png"))
+    else:
+        image.save_png(base + ".png")
+        saved.append("%s (screen, %dx%d; no window was found)" % (base + ".png", image.width,
+                                                                  image.height))
+    return saved

@@ -1,0 +1,70 @@
+"""What the default picture looks like, and how to find the quad in a grab."""
+
+TINT = (1.0, 0.8, 0.6)  # data/DefaultMaterial.mat.lua: 255, 204, 153
+
+# The grey of each corner of the quad, before the tint.
+GREYS = {"top left": 100, "top right": 50, "bottom right": 150, "bottom left": 200}
+
+
+def close_color(actual, expected, tolerance=8):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+def is_black(pixel):
+    return close_color(pixel, (0, 0, 0), 6)
+
+
+_LIT = bytes(0 if value <= 6 else 1 for value in range(256))
+
+
+def quad_bounds(image):
+    """The left, top, right and bottom of everything that is not black."""
+    left = top = right = bottom = None
+    for y, row in enumerate(image.rows):
+        lit = row.translate(_LIT)
+        first = lit.find(1)
+        if first < 0:
+            continue
+        last = lit.rfind(1)
+        top = y if top is None else top
+        bottom = y
+        left = first // 3 if left is None else min(left, first // 3)
+        right = last // 3 if right is None else max(right, last // 3)
+    if top is None:
+        return None
+    return left, top, right, bottom
+
+
+def quad_shown(image):
+    """A quad on a black background: the first frames take a moment to
+    replace the window's own white background."""
+    bounds = quad_bounds(image)
+    return (bounds is not None and is_black(image.pixel(2, 2))
+            and is_black(image.pixel(image.width - 3, image.height - 3)))
+
+
+def expected_corners(tint):
+    return {corner: tuple(round(grey * t) for t in tint) for corner, grey in GREYS.items()}
+
+
+def corner_points(bounds, inset=3):
+    """Just inside each corner of the bounds, never on the edge itself."""
+    left, top, right, bottom = bounds
+    return {"top left": (left + inset, top + inset),
+            "top right": (right - inset, top + inset),
+            "bottom right": (right - inset, bottom - inset),
+            "bottom left": (left + inset, bottom - inset)}
+
+
+def outside_points(bounds, gap=3):
+    """Just outside the middle of each edge."""
+    left, top, right, bottom = bounds
+    middle_x, middle_y = (left + right) // 2, (top + bottom) // 2
+    return [(left - gap, middle_y), (right + gap, middle_y), (middle_x, top - gap),
+            (middle_x, bottom + gap)]
+
+
+def centred_quad(width, height):
+    """Where the quad stands at the start: a quarter of the client area's
+    width and height, in its middle, as (x, y, width, height)."""
+    return (width * 3 // 8, height * 3 // 8, width // 4, height // 4)
