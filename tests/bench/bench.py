@@ -4,6 +4,7 @@ asserted: the figures are for people to read."""
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -14,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import screen  # noqa: E402
+from harness import resident_bytes, unix_pid_of  # noqa: E402
 from pictures import quad_shown  # noqa: E402
 
 BUILD = os.environ["MYGAME_BUILD"]
@@ -54,7 +56,7 @@ def startup_latency():
         while time.monotonic() - start < 30:
             if window_seen is None and subprocess.run(
                     ["xdotool", "search", "--name", "^My Game Window$"],
-                    stdout=subprocess.DEVNULL).returncode == 0:
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
                 window_seen = time.monotonic() - start
             image = screen.grab().crop(6, 25, 780, 560)
             if quad_shown(image):
@@ -67,6 +69,36 @@ def startup_latency():
         shutil.rmtree(scratch, ignore_errors=True)
         time.sleep(0.5)
     return launches, windows
+
+
+RUNAWAYS = [("an endless loop", "while true do end"),
+            ("a growing table", "local t = {} for i = 1, 1e10 do t[i] = i end")]
+
+
+def runaway(content):
+    """Launch to the material's box, and the peak resident memory by then."""
+    scratch = tempfile.mkdtemp(prefix="mygame-bench-")
+    shutil.copytree(os.path.join(REPO, "data"), os.path.join(scratch, "data"))
+    with open(os.path.join(scratch, "data", "DefaultMaterial.mat.lua"), "w") as out:
+        out.write(content)
+    exe = os.path.join(BUILD, "MyGame.exe")
+    start = time.monotonic()
+    process = subprocess.Popen(["wine", exe], cwd=scratch, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    seconds = peak = None
+    while time.monotonic() - start < 30:
+        if subprocess.run(["xdotool", "search", "--name", "^No Material$"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            seconds = time.monotonic() - start
+            break
+        time.sleep(0.01)
+    pid = unix_pid_of(exe, os.environ["DISPLAY"])
+    peak = resident_bytes(pid, "VmHWM")
+    os.kill(pid, signal.SIGKILL)
+    process.wait(30)
+    shutil.rmtree(scratch, ignore_errors=True)
+    time.sleep(0.5)
+    return seconds, peak
 
 
 def main():
@@ -84,6 +116,17 @@ def main():
     phases = subprocess.run(["wine", os.path.join(BUILD, "tests", "device_loop.exe"), "phases"],
                             cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
     print("   steps timed one by one in device_loop.exe (ms): " + phases.replace(" ", ", "))
+
+    for name, content in RUNAWAYS:
+        results = [runaway(content) for _ in range(RUNS)]
+        times = [1000 * t for t, _ in results if t is not None]
+        peaks = [p / 1048576 for _, p in results if p is not None]
+        if len(times) < RUNS:
+            print("   %s: no box within 30 s in %d of %d launches" % (
+                name, RUNS - len(times), RUNS))
+        if times:
+            print("   a material file with %s, launch to its box, %d launches: %s ms; "
+                  "peak resident memory %s MiB" % (name, len(times), spread(times), spread(peaks)))
 
     cost = subprocess.run(["wine", os.path.join(BUILD, "tests", "frame_cost.exe")], cwd=REPO,
                           stdout=subprocess.PIPE, text=True).stdout.strip()

@@ -30,6 +30,37 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def unix_pid_of(exe, display):
+    """The Linux process that runs the program: the newest whose command line
+    names it, in this prefix and on this display."""
+    name = os.path.basename(exe).encode()
+    wanted = {b"WINEPREFIX=" + _required("WINEPREFIX").encode(), b"DISPLAY=" + display.encode()}
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = set(f.read().split(b"\0"))
+        except OSError:
+            continue
+        if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= environment:
+            found.append(int(entry))
+    assert found, "no Linux process runs %s" % exe
+    return max(found)
+
+
+def resident_bytes(pid, field="VmRSS"):
+    """Resident memory now (VmRSS) or at its peak so far (VmHWM)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no %s for %d" % (field, pid))
+
+
 class Display:
     """An X display of a test's own, with openbox, for a screen unlike the
     session's (one without GLX, say)."""
@@ -180,36 +211,12 @@ class Game:
 
     # What the machine sees.
     def unix_pid(self):
-        """The Linux process that runs this game's program: the one whose
-        command line names it, in this prefix and on this display."""
         if self._unix_pid is None:
-            name = os.path.basename(self.exe).encode()
-            wanted = {b"WINEPREFIX=" + os.environ["WINEPREFIX"].encode(),
-                      b"DISPLAY=" + self.display.encode()}
-            found = []
-            for entry in os.listdir("/proc"):
-                if not entry.isdigit():
-                    continue
-                try:
-                    with open("/proc/%s/cmdline" % entry, "rb") as f:
-                        command = f.read().split(b"\0")[0]
-                    with open("/proc/%s/environ" % entry, "rb") as f:
-                        environment = set(f.read().split(b"\0"))
-                except OSError:
-                    continue
-                if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= environment:
-                    found.append(int(entry))
-            assert found, "no Linux process runs %s" % self.exe
-            self._unix_pid = max(found)
+            self._unix_pid = unix_pid_of(self.exe, self.display)
         return self._unix_pid
 
     def resident_bytes(self, field="VmRSS"):
-        """Resident memory now (VmRSS) or at its peak so far (VmHWM)."""
-        with open("/proc/%d/status" % self.unix_pid()) as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1]) * 1024
-        raise RuntimeError("no %s for %d" % (field, self.unix_pid()))
+        return resident_bytes(self.unix_pid(), field)
 
     # What the user sees.
     def grab(self):

@@ -1,0 +1,30 @@
+"""The package for Windows users, unpacked where nothing else is and run from
+its own folder."""
+
+import os
+import zipfile
+
+from pictures import TINT
+from test_material import check_picture
+
+
+def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(launch, tmp_path):
+    package = os.environ["MYGAME_PACKAGE"]
+    with zipfile.ZipFile(package) as archive:
+        names = sorted(archive.namelist())
+        archive.extractall(tmp_path)
+    top = os.path.basename(package)[:-len(".zip")] + "/"
+    assert names == [top + name for name in (
+        "MyGame.exe", "README.txt", "data/", "data/DefaultMaterial.mat.lua", "data/Quad.ps.hlsl",
+        "data/Quad.vs.hlsl")], names
+    folder = tmp_path / top
+    readme = (folder / "README.txt").read_text()
+    for words in ("MyGame.exe", "d3dx9_43.dll", "DirectX End-User Runtime (June 2010)"):
+        assert words in readme, "README.txt does not mention %s" % words
+
+    game = launch(directory=str(folder), exe=str(folder / "MyGame.exe"))
+    game.window()
+    check_picture(game, TINT)
+    assert game.box(300)["box"] is False, "a box appeared"
+    game.close()
+    assert game.exit_code() == 0
