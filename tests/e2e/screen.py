@@ -41,17 +41,17 @@ class Image:
         one-pixel outline, clipped to the image."""
         rows = [bytearray(row) for row in self.rows]
 
-        def put(x, y, colour):
+        def put(x, y, color):
             if 0 <= x < self.width and 0 <= y < self.height:
-                rows[y][3 * x:3 * x + 3] = bytes(colour)
+                rows[y][3 * x:3 * x + 3] = bytes(color)
 
-        for x, y, width, height, colour in rectangles:
+        for x, y, width, height, color in rectangles:
             for i in range(x, x + max(width, 1)):
-                put(i, y, colour)
-                put(i, y + max(height, 1) - 1, colour)
+                put(i, y, color)
+                put(i, y + max(height, 1) - 1, color)
             for j in range(y, y + max(height, 1)):
-                put(x, j, colour)
-                put(x + max(width, 1) - 1, j, colour)
+                put(x, j, color)
+                put(x + max(width, 1) - 1, j, color)
         return Image(self.width, self.height, [bytes(row) for row in rows])
 
     def save_png(self, path):
