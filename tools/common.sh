@@ -112,7 +112,7 @@ configure() {
 # dropped; the first of them brings one line that says what is being built,
 # and everything else (warnings, errors) is shown as it comes.
 build_targets() {
-  local what=${BUILD_WHAT:-the program, its tests and benchmarks (about a minute the first time)}
+  local what=${BUILD_WHAT:-the program, its tests and benchmarks (under a minute the first time)}
   local targets=()
   [ $# = 0 ] || targets=(--target "$@")
   cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" -- --no-print-directory 2>&1 |
@@ -176,7 +176,7 @@ start_wine() {
   wineserver -w 2>/dev/null || true
   mkdir -p "$WINEPREFIX"
   [ -f "$WINEPREFIX/.update-timestamp" ] ||
-    echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (about 10 s, once)"
+    echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (a few seconds, once)"
   wineserver -p
   wineboot --init >/dev/null 2>&1
 }
