@@ -2,14 +2,32 @@
 its own folder."""
 
 import os
+import re
+import subprocess
 import zipfile
 
+import pytest
+
+from harness import REPO
 from pictures import TINT
 from test_material import check_picture
 
 
-def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(launch, tmp_path):
-    package = os.environ["MYGAME_PACKAGE"]
+@pytest.fixture(scope="module")
+def package():
+    """The zip that ctest made for these tests, or, run by pytest alone, the
+    one that CPack makes now, as tools/package does."""
+    if os.environ.get("MYGAME_PACKAGE"):
+        return os.environ["MYGAME_PACKAGE"]
+    build = os.path.join(REPO, "build")
+    made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
+                           build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    found = re.search(r"^CPack: - package: (.*) generated\.$", made.stdout, re.MULTILINE)
+    assert made.returncode == 0 and found, made.stdout
+    return found.group(1)
+
+
+def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, launch, tmp_path):
     with zipfile.ZipFile(package) as archive:
         names = sorted(archive.namelist())
         archive.extractall(tmp_path)
