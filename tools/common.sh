@@ -140,6 +140,10 @@ build_all() {
   build_targets
 }
 
+build_program() {
+  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame
+}
+
 # --- the X display, window manager and Wine server ---------------------------
 
 SESSION_PIDS=()
@@ -168,10 +172,12 @@ start_display() {
 # Starts a persistent server in the prefix, so that launches stay fast, and
 # brings up the prefix's desktop on this display: Wine ties its desktop to the
 # display of the first program that needs one.
+use_wine_prefix() {
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
 start_wine() {
-  export WINEPREFIX=$1
-  export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  use_wine_prefix "$1"
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   mkdir -p "$WINEPREFIX"
@@ -186,11 +192,22 @@ start_wine() {
 start_wine_meanwhile() {
   start_wine "$1" &
   WINE_STARTER=$!
-  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  use_wine_prefix "$1"
 }
 
 wait_for_wine() {
   wait "$WINE_STARTER"
+}
+
+# What the tests need: everything built, and an X display and a Wine server
+# of their own, which end with the calling script.
+build_in_test_session() {
+  prepare
+  trap stop_session EXIT
+  start_display
+  start_wine_meanwhile "$TEST_PREFIX"
+  build_targets
+  wait_for_wine
 }
 
 stop_session() {

@@ -44,19 +44,38 @@ def spread(values):
     return "median %.1f, min %.1f, max %.1f" % (statistics.median(values), min(values), max(values))
 
 
+def window_shown(title):
+    return subprocess.run(["xdotool", "search", "--name", "^%s$" % title],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def launch(material=None):
+    """MyGame.exe started from a scratch folder with a copy of data/, and the
+    given material file in place of the default one; and when it started."""
+    scratch = tempfile.mkdtemp(prefix="mygame-bench-")
+    shutil.copytree(os.path.join(REPO, "data"), os.path.join(scratch, "data"))
+    if material is not None:
+        with open(os.path.join(scratch, "data", "DefaultMaterial.mat.lua"), "w") as out:
+            out.write(material)
+    start = time.monotonic()
+    process = subprocess.Popen(["wine", os.path.join(BUILD, "MyGame.exe")], cwd=scratch,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return scratch, process, start
+
+
+def finish(scratch, process):
+    process.wait(30)
+    shutil.rmtree(scratch, ignore_errors=True)
+    time.sleep(0.5)
+
+
 def startup_latency():
     launches, windows = [], []
     for _ in range(max(RUNS, 5)):
-        scratch = tempfile.mkdtemp(prefix="mygame-bench-")
-        shutil.copytree(os.path.join(REPO, "data"), os.path.join(scratch, "data"))
-        start = time.monotonic()
-        process = subprocess.Popen(["wine", os.path.join(BUILD, "MyGame.exe")], cwd=scratch,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        scratch, process, start = launch()
         window_seen = None
         while time.monotonic() - start < 30:
-            if window_seen is None and subprocess.run(
-                    ["xdotool", "search", "--name", "^My Game Window$"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            if window_seen is None and window_shown("My Game Window"):
                 window_seen = time.monotonic() - start
             image = screen.grab().crop(6, 25, 780, 560)
             if quad_shown(image):
@@ -65,9 +84,7 @@ def startup_latency():
         launches.append(time.monotonic() - start)
         windows.append(window_seen or float("nan"))
         subprocess.run(["wmctrl", "-c", "My Game Window"])
-        process.wait(30)
-        shutil.rmtree(scratch, ignore_errors=True)
-        time.sleep(0.5)
+        finish(scratch, process)
     return launches, windows
 
 
@@ -75,29 +92,19 @@ RUNAWAYS = [("an endless loop", "while true do end"),
             ("a growing table", "local t = {} for i = 1, 1e10 do t[i] = i end")]
 
 
-def runaway(content):
+def runaway(material):
     """Launch to the material's box, and the peak resident memory by then."""
-    scratch = tempfile.mkdtemp(prefix="mygame-bench-")
-    shutil.copytree(os.path.join(REPO, "data"), os.path.join(scratch, "data"))
-    with open(os.path.join(scratch, "data", "DefaultMaterial.mat.lua"), "w") as out:
-        out.write(content)
-    exe = os.path.join(BUILD, "MyGame.exe")
-    start = time.monotonic()
-    process = subprocess.Popen(["wine", exe], cwd=scratch, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    seconds = peak = None
+    scratch, process, start = launch(material)
+    seconds = None
     while time.monotonic() - start < 30:
-        if subprocess.run(["xdotool", "search", "--name", "^No Material$"],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+        if window_shown("No Material"):
             seconds = time.monotonic() - start
             break
         time.sleep(0.01)
-    pid = unix_pid_of(exe, os.environ["DISPLAY"])
+    pid = unix_pid_of(os.path.join(BUILD, "MyGame.exe"), os.environ["DISPLAY"])
     peak = resident_bytes(pid, "VmHWM")
     os.kill(pid, signal.SIGKILL)
-    process.wait(30)
-    shutil.rmtree(scratch, ignore_errors=True)
-    time.sleep(0.5)
+    finish(scratch, process)
     return seconds, peak
 
 

@@ -10,7 +10,8 @@ from harness import REPO, Game
 
 BUILD = os.path.join(REPO, "build")
 # Where the build puts what the tests run; tools/test and ctest set them too.
-for _name, _default in (("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
+for _name, _default in (("MYGAME_BUILD", BUILD),
+                        ("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
                         ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
                         ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
                         ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),

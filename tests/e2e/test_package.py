@@ -8,18 +8,14 @@ import zipfile
 
 import pytest
 
-from harness import REPO
 from pictures import TINT
 from test_material import check_picture
 
 
 @pytest.fixture(scope="module")
 def package():
-    """The zip that ctest made for these tests, or, run by pytest alone, the
-    one that CPack makes now, as tools/package does."""
-    if os.environ.get("MYGAME_PACKAGE"):
-        return os.environ["MYGAME_PACKAGE"]
-    build = os.path.join(REPO, "build")
+    """The zip, made by CPack as tools/package makes it."""
+    build = os.environ["MYGAME_BUILD"]
     made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
                            build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     found = re.search(r"^CPack: - package: (.*) generated\.$", made.stdout, re.MULTILINE)
