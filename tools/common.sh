@@ -5,7 +5,6 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$ROOT/build"
-TEST_PREFIX="$BUILD/wineprefix"
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils x11-apps xdotool
@@ -18,7 +17,8 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs those of the given packages that are missing.
+# Installs those of the given packages that are missing. apt's own output
+# goes to build/apt.log, and is shown only when apt fails.
 install_missing_packages() {
   local missing=() package
   for package in "$@"; do
@@ -27,13 +27,23 @@ install_missing_packages() {
   done
   [ ${#missing[@]} = 0 ] && return
   echo "Installing ${#missing[@]} packages with apt-get: ${missing[*]}"
-  as_root apt-get update -qq
+  mkdir -p "$BUILD"
+  : >"$BUILD/apt.log"
+  apt_quietly update
   local bytes
   bytes=$(apt-get install --print-uris -qq --no-install-recommends "${missing[@]}" 2>/dev/null |
     awk '{ sum += $3 } END { print sum + 0 }')
   echo "  $((bytes / 1000000)) MB to download; this takes a minute or two, once"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  apt_quietly install -y --no-install-recommends "${missing[@]}"
+}
+
+apt_quietly() {
+  local log="$BUILD/apt.log"
+  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get -q "$@" >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "apt-get $1 failed; the end of its output is above, all of it in ${log#"$ROOT"/}" >&2
+    return 1
+  fi
 }
 
 # The python3 that runs the test harness must have pytest. On Debian that is
@@ -56,20 +66,26 @@ has_deb_src() {
     grep -Eqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources
 }
 
+# Reuses the address of the machine's own Debian archive for its deb-src
+# entry; a machine whose sources name none is told what to add.
 add_deb_src() {
-  # shellcheck disable=SC1091
   local suite uri
+  # shellcheck disable=SC1091
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   uri=$(grep -hEo '^URIs:[[:space:]]*[^[:space:]]+' /etc/apt/sources.list.d/*.sources 2>/dev/null |
     head -n1 | awk '{print $2}')
   [ -n "$uri" ] || uri=$(grep -hEo '^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+' \
     /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n1 | awk '{print $NF}')
-  [ -n "$uri" ] || uri=http://deb.debian.org/debian
+  if [ -z "$uri" ]; then
+    echo "No deb-src entry, and no Debian archive in the apt sources to take one from: add" \
+      "'deb-src <your Debian mirror> $suite main' to /etc/apt/sources.list, then run this again" >&2
+    return 1
+  fi
   echo "No deb-src entry found: adding /etc/apt/sources.list.d/mygame-deb-src.sources" \
     "($uri $suite main) to fetch the Lua 5.2 source"
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uri" "$suite" | as_root tee /etc/apt/sources.list.d/mygame-deb-src.sources >/dev/null
-  as_root apt-get update -qq
+  apt_quietly update
 }
 
 # Debian's lua5.2 source package carries the pristine 5.2.4 tarball as its
@@ -169,30 +185,58 @@ start_display() {
   done
 }
 
-# Starts a persistent server in the prefix, so that launches stay fast, and
-# brings up the prefix's desktop on this display: Wine ties its desktop to the
-# display of the first program that needs one.
+# One Wine prefix serves every tool: tools/run, tools/test, tools/pytest,
+# tools/bench and tools/soak. Each tool ends the prefix's server when it is
+# done, so two of them must not use it at once: the second is told so.
+WINE_PREFIX="$BUILD/wineprefix"
+
 use_wine_prefix() {
-  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$WINE_PREFIX WINEDEBUG=-all
+  # Mono and Gecko would be offered for download, and winemenubuilder would
+  # write menu entries and icons outside build/; nothing here needs them.
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 }
 
+claim_wine_prefix() {
+  local owner="$WINE_PREFIX.owner" pid
+  mkdir -p "$BUILD"
+  if pid=$(cat "$owner" 2>/dev/null) && [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null; then
+    echo "Another tool (process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" \
+      "is using ${WINE_PREFIX#"$ROOT"/}: let it end, then run this again" >&2
+    exit 1
+  fi
+  echo $$ >"$owner"
+  PREFIX_CLAIMED=true
+}
+
+# Makes the prefix if it is new (cmake/wine-emulator does that, for ctest
+# too), then starts a persistent server in it and boots it, so that launches
+# stay fast; the boot also brings up the prefix's desktop on this display,
+# which Wine ties to the display of the first program that needs one.
 start_wine() {
-  use_wine_prefix "$1"
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  mkdir -p "$WINEPREFIX"
+  claim_wine_prefix
+  boot_wine
+}
+
+boot_wine() {
+  use_wine_prefix
+  timeout 30 wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
   [ -f "$WINEPREFIX/.update-timestamp" ] ||
     echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (a few seconds, once)"
+  "$ROOT/cmake/wine-emulator" "$WINEPREFIX"
   wineserver -p
-  wineboot --init >/dev/null 2>&1
+  timeout 60 wineboot >/dev/null 2>&1 ||
+    { echo "wineboot did not finish within 60 s in ${WINEPREFIX#"$ROOT"/}" >&2; return 1; }
 }
 
 # The same in the background, so that the prefix is made while the build
 # runs; wait_for_wine waits for it.
 start_wine_meanwhile() {
-  start_wine "$1" &
+  claim_wine_prefix
+  boot_wine &
   WINE_STARTER=$!
-  use_wine_prefix "$1"
+  use_wine_prefix
 }
 
 wait_for_wine() {
@@ -205,7 +249,7 @@ build_in_test_session() {
   prepare
   trap stop_session EXIT
   start_display
-  start_wine_meanwhile "$TEST_PREFIX"
+  start_wine_meanwhile
   build_targets
   wait_for_wine
 }
@@ -216,7 +260,10 @@ stop_session() {
     wait "$WINE_STARTER" 2>/dev/null || true
   fi
   if [ -n "${WINEPREFIX:-}" ]; then
-    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -k 2>/dev/null || true
+  fi
+  if [ -n "${PREFIX_CLAIMED:-}" ]; then
+    rm -f "$WINE_PREFIX.owner"
   fi
   for pid in "${SESSION_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true

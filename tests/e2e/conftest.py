@@ -13,6 +13,7 @@ BUILD = os.path.join(REPO, "build")
 for _name, _default in (("MYGAME_BUILD", BUILD),
                         ("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
                         ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
+                        ("MYGAME_STANDIN", os.path.join(BUILD, "tests", "e2e_standin.exe")),
                         ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
                         ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),
                         ("MYGAME_E2E_FAILURES", os.path.join(BUILD, "e2e-failures"))):

@@ -73,12 +73,18 @@ class Display:
             stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(read, 16) if ready else b""
             if not chunk:
                 break
             number += chunk
         os.close(read)
+        if not number.strip():
+            self.server.kill()
+            self.server.wait()
+            raise RuntimeError("Xvfb %s did not start within 10 s" % " ".join(xvfb_args))
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
         self.manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
@@ -86,7 +92,7 @@ class Display:
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
             if b"window id" in check.stdout:
                 break
             time.sleep(0.05)
@@ -250,4 +256,4 @@ class Game:
         # xdotool's --delay is split between press and release: twice the
         # hold time holds the key for the hold time.
         subprocess.run(["xdotool", "key", "--delay", str(int(seconds * 2000)), key], check=True,
-                       env=dict(os.environ, DISPLAY=self.display))
+                       env=dict(os.environ, DISPLAY=self.display), timeout=seconds * 2 + 10)

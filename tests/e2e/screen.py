@@ -118,7 +118,7 @@ def grab(display=None):
         env["DISPLAY"] = display
     for attempt in range(1, GRAB_ATTEMPTS + 1):
         result = subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE, timeout=30)
         if result.returncode == 0:
             return parse_xwd(result.stdout)
         error = result.stderr.decode(errors="replace").strip()

@@ -17,7 +17,8 @@ def package():
     """The zip, made by CPack as tools/package makes it."""
     build = os.environ["MYGAME_BUILD"]
     made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
-                           build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                           build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=120)
     found = re.search(r"^CPack: - package: (.*) generated\.$", made.stdout, re.MULTILINE)
     assert made.returncode == 0 and found, made.stdout
     return found.group(1)

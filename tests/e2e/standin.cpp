@@ -1,0 +1,87 @@
+// Stands in for MyGame.exe where a test needs a program that misbehaves the
+// way a slow or broken start can: its window, titled as the game's, shows a
+// grey rectangle on black, like the quad. The command line says how it
+// misbehaves, in any combination:
+//
+//   late=MS     the window appears only after MS milliseconds
+//   nowindow    no window ever appears
+//   stubborn    a request to close the window is ignored
+//
+// Whatever happens, it ends by itself after two minutes, so that a test that
+// fails to end it leaves nothing behind for long.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const DWORD kLifetimeMs = 120000;
+bool s_stubborn = false;
+
+LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_PAINT: {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const LONG width = client.right, height = client.bottom;
+    RECT quad = {width * 3 / 8, height * 3 / 8, width * 5 / 8, height * 5 / 8};
+    FillRect(dc, &quad, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    EndPaint(window, &paint);
+    return 0;
+  }
+  case WM_CLOSE:
+    if (!s_stubborn)
+      DestroyWindow(window);
+    return 0;
+  case WM_DESTROY:
+    PostQuitMessage(0);
+    return 0;
+  default:
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+  const DWORD started = GetTickCount();
+  const char *late = std::strstr(commandLine, "late=");
+  const DWORD delayMs = late ? static_cast<DWORD>(std::strtoul(late + 5, nullptr, 10)) : 0;
+  s_stubborn = std::strstr(commandLine, "stubborn") != nullptr;
+
+  if (std::strstr(commandLine, "nowindow")) {
+    Sleep(kLifetimeMs);
+    return 3;
+  }
+  Sleep(delayMs);
+
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = StandInProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = "Stand-in Class";
+  RegisterClassExA(&windowClass);
+  HWND window = CreateWindowExA(0, "Stand-in Class", "My Game Window",
+                                WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 800, 600, nullptr,
+                                nullptr, instance, nullptr);
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+
+  MSG message = {};
+  while (GetTickCount() - started < kLifetimeMs) {
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0)
+      continue;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT)
+        return static_cast<int>(message.wParam);
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  return 3;
+}
