@@ -41,6 +41,15 @@ target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
 # drops LUA_WIN; gnu99 keeps the Windows configuration.
 set_target_properties(lua PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
 target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
+# Two changes to the virtual machine, from a header of the project's rather
+# than edits of Lua's files: see cmake/lua-vm.h.
+if(MSVC)
+  set_source_files_properties(${_lua_src}/lvm.c PROPERTIES
+    COMPILE_OPTIONS "/FI${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
+else()
+  set_source_files_properties(${_lua_src}/lvm.c PROPERTIES
+    COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
+endif()
 if(MSVC)
   target_compile_definitions(lua PRIVATE _CRT_SECURE_NO_WARNINGS)
 endif()

@@ -43,10 +43,6 @@ bool CreateDirect3dDevice(HWND window) {
 
 } // namespace
 
-void ShowErrorBox(const char *text, const char *caption) {
-  MessageBoxA(s_renderingWindow, text, caption, MB_ICONERROR);
-}
-
 namespace Graphics {
 
 bool Initialize(HWND window) {

@@ -29,10 +29,6 @@ extern IDirect3DVertexDeclaration9 *s_vertexDeclaration;
 extern IDirect3DVertexBuffer9 *s_vertexBuffer;
 extern IDirect3DIndexBuffer9 *s_indexBuffer;
 
-// The one box of every failure once the device's window is known: owned by
-// the rendering window, with the error icon and its OK button.
-void ShowErrorBox(const char *text, const char *caption);
-
 // Gives up the one reference, if there is one, and empties the pointer, so
 // that nothing can be released twice.
 template <typename Object> void ReleaseAndClear(Object *&object) {

@@ -1,5 +1,6 @@
 #include "graphics/Mesh.h"
 
+#include "graphics/ErrorBox.h"
 #include "graphics/GraphicsState.h"
 
 #include <cstdint>

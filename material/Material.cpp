@@ -1,13 +1,19 @@
 #include "material/Material.h"
 
+#include "graphics/ErrorBox.h"
 #include "graphics/GraphicsState.h"
+#include "material/ChunkCheck.h"
 #include "material/ColorRounding.h"
 #include "material/MaterialState.h"
 #include "material/Shaders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -39,9 +45,12 @@ struct RunBudget {
 };
 RunBudget s_budget = {};
 
-// Instructions between two looks at the budget: rare enough to cost nothing,
-// often enough that an instruction budget is met to within a thousand.
-const int kHookInterval = 1000;
+// Instructions between two looks at the budget. No instruction is slow for
+// long on its own once strings are capped (the slowest, comparing two
+// strings of zeros at the cap, takes some milliseconds), so a run is stopped
+// within a fraction of a second of its bound; a look costs some tens of
+// nanoseconds, and comes rarely enough to cost nothing that can be measured.
+const int kHookInterval = 100;
 
 // What the material table gives. It lives outside the protected call that
 // fills it, and the paths are copies, so nothing points into the Lua state
@@ -59,6 +68,10 @@ void *AllocateWithinCap(void *userData, void *block, size_t oldSize, size_t newS
   CappedAllocator *allocator = static_cast<CappedAllocator *>(userData);
   // Without a block, oldSize tells the kind of object to be made, not a size.
   const size_t oldBytes = block ? oldSize : 0;
+  // A string is made in one piece, of its whole length (short and long
+  // strings both have LUA_TSTRING as their base type).
+  if (!block && (oldSize & 0x0F) == LUA_TSTRING && newSize > kMaterialStringCap)
+    return nullptr;
   if (newSize > oldBytes && (allocator->held >= kMaterialMemoryCap ||
                              newSize - oldBytes > kMaterialMemoryCap - allocator->held))
     return nullptr;
@@ -77,6 +90,13 @@ void CapTheMemory(lua_State *state) {
   lua_setallocf(state, AllocateWithinCap, &s_allocator);
 }
 
+// One decimal: "2.0", "2.3".
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f", seconds);
+  return text;
+}
+
 double SecondsSinceTheRunBegan() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -84,17 +104,18 @@ double SecondsSinceTheRunBegan() {
 }
 
 // The count hook: raises the error that ends a runaway run, naming the line
-// it had reached.
+// it had reached and how long it had run.
 void SpendTheBudget(lua_State *state, lua_Debug *where) {
   s_budget.instructionsLeft -= kHookInterval;
   const bool outOfInstructions = s_budget.instructionsLeft <= 0;
-  if (!outOfInstructions && SecondsSinceTheRunBegan() <= kMaterialSecondsBudget)
+  const double seconds = SecondsSinceTheRunBegan();
+  if (!outOfInstructions && seconds <= kMaterialSecondsBudget)
     return;
   if (outOfInstructions)
     lua_pushfstring(state, "%d million instructions",
                     static_cast<int>(kMaterialInstructionBudget / 1000000));
   else
-    lua_pushfstring(state, "%f s", static_cast<lua_Number>(kMaterialSecondsBudget));
+    lua_pushfstring(state, "%s s", FormatSeconds(seconds).c_str());
   lua_getinfo(state, "Sl", where);
   lua_pushfstring(state,
                   "%s:%d: stopped after %s: a material file must return its table without "
@@ -112,11 +133,116 @@ void StartTheBudget(lua_State *state) {
   lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
 }
 
-void ShowLuaError(lua_State *state) {
-  const char *message = lua_tostring(state, -1);
+void ShowMaterialError(const char *message) {
   const std::string text = std::string("Failed to read the material file ") + kMaterialPath +
-                           ":\n" + (message ? message : "(an error without a message)");
+                           ":\n" + FitForABox(message ? message : "(an error without a message)");
   ShowErrorBox(text.c_str(), "No Material");
+}
+
+void ShowLuaError(lua_State *state) {
+  ShowMaterialError(lua_tostring(state, -1));
+}
+
+std::string WorkingDirectory() {
+  char directory[MAX_PATH * 4];
+  const DWORD length = GetCurrentDirectoryA(sizeof(directory), directory);
+  if (length == 0 || length >= sizeof(directory))
+    return "(a folder whose name could not be read)";
+  return std::string(directory, length);
+}
+
+struct FileCloser {
+  void operator()(std::FILE *file) const {
+    std::fclose(file);
+  }
+};
+
+// The material file's bytes, read in full but never past the cap: an honest
+// material is a few hundred bytes, and a huge one would otherwise hold the
+// program for as long as Lua took to parse it, with no budget looking.
+// False, with the reason, when it cannot be opened or read or is too large.
+bool ReadMaterialFile(std::string *bytes, std::string *why) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(kMaterialPath, "rb"));
+  if (!file) {
+    const int error = errno;
+    *why = std::string("cannot open ") + kMaterialPath + ": " + std::strerror(error) +
+           "\nin the folder " + WorkingDirectory();
+    return false;
+  }
+  // A regular file tells its size at once; a pipe or a device is read up to
+  // one byte past the cap.
+  long long size = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    size = _ftelli64(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+  }
+  const auto tooLarge = [&](const std::string &howLarge) {
+    *why = std::string(kMaterialPath) + " is " + howLarge + ", more than the " +
+           std::to_string(kMaterialFileCap) + " bytes that a material file may have";
+    return false;
+  };
+  if (size > static_cast<long long>(kMaterialFileCap))
+    return tooLarge(std::to_string(size) + " bytes");
+  bytes->clear();
+  char buffer[16384];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+    bytes->append(buffer, got);
+    if (bytes->size() > kMaterialFileCap)
+      return tooLarge("larger than that");
+  }
+  if (std::ferror(file.get())) {
+    *why = std::string("cannot read ") + kMaterialPath + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Where the chunk begins, as luaL_loadfile reads a file: after a UTF-8 byte
+// order mark, and with a first line that starts with '#' left out (its line
+// break kept, so that line numbers stay true).
+size_t ChunkStart(std::string *bytes) {
+  size_t start = bytes->compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (start < bytes->size() && (*bytes)[start] == '#') {
+    const size_t lineEnd = bytes->find('\n', start);
+    start = lineEnd == std::string::npos ? bytes->size() : lineEnd;
+  }
+  return start;
+}
+
+struct ChunkReader {
+  const char *data;
+  size_t size;
+};
+
+const char *ReadChunk(lua_State *, void *data, size_t *size) {
+  ChunkReader *reader = static_cast<ChunkReader *>(data);
+  *size = reader->size;
+  reader->size = 0;
+  return *size ? reader->data : nullptr;
+}
+
+// Loads the file as a function on the stack; false with Lua's message, or
+// ours, on the stack instead.
+bool LoadMaterialChunk(lua_State *state) {
+  std::string bytes, why;
+  if (!ReadMaterialFile(&bytes, &why)) {
+    lua_pushstring(state, why.c_str());
+    return false;
+  }
+  const size_t start = ChunkStart(&bytes);
+  const char *chunk = bytes.data() + start;
+  const size_t size = bytes.size() - start;
+  if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {
+    const std::string damage = CheckPrecompiledChunk(chunk, size);
+    if (!damage.empty()) {
+      lua_pushfstring(state, "%s: damaged precompiled chunk:\n%s", kMaterialPath, damage.c_str());
+      return false;
+    }
+  }
+  ChunkReader reader = {chunk, size};
+  const std::string name = std::string("@") + kMaterialPath;
+  return lua_load(state, ReadChunk, &reader, name.c_str(), nullptr) == LUA_OK;
 }
 
 // The table readers, for the table at the top of the Lua stack; each leaves
@@ -190,11 +316,12 @@ void ReportMissingPath(const char *key, const char *caption) {
 }
 
 // Runs the file and reads its table into the fields; false after the one box
-// that quotes Lua's error.
+// that quotes Lua's error. Either way the stack is left as it was found:
+// whatever else the file returned would otherwise stay there, out of the
+// collector's reach, for the life of the state.
 bool RunMaterialFile(lua_State *state, MaterialFields *fields) {
   const int base = lua_gettop(state);
-  if (luaL_loadfile(state, kMaterialPath) != LUA_OK ||
-      lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
+  if (!LoadMaterialChunk(state) || lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
     ShowLuaError(state);
     lua_settop(state, base);
     return false;
@@ -207,14 +334,11 @@ bool RunMaterialFile(lua_State *state, MaterialFields *fields) {
     lua_pushvalue(state, top);
   else
     lua_pushnil(state);
-  if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
+  const bool read = lua_pcall(state, 2, 0, 0) == LUA_OK;
+  if (!read)
     ShowLuaError(state);
-    lua_settop(state, base);
-    return false;
-  }
-  // The table goes; any further values that the file returned stay below it.
-  lua_pop(state, 1);
-  return true;
+  lua_settop(state, base);
+  return read;
 }
 
 } // namespace

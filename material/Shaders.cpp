@@ -1,5 +1,6 @@
 #include "material/Shaders.h"
 
+#include "graphics/ErrorBox.h"
 #include "graphics/GraphicsState.h"
 #include "material/CompileFailureText.h"
 #include "material/ShaderState.h"
@@ -26,14 +27,16 @@ void ReportCompileFailure(const char *prefix, const char *path, ID3DXBuffer *mes
 
 std::string CompileFailureText(const char *prefix, const char *path, const char *messages,
                                size_t messagesSize) {
-  std::string text = std::string(prefix) + path;
+  // The path is the material's, and the listing may quote the source: both
+  // are cut to what a box can show.
+  std::string text = std::string(prefix) + FitForABox(path, 1);
   if (messages) {
     // Wine's compiler does not always end its listing with a zero, so the
     // buffer's size bounds it.
     const void *end = std::memchr(messages, '\0', messagesSize);
     const size_t length = end ? static_cast<const char *>(end) - messages : messagesSize;
     text += ":\n";
-    text.append(messages, length);
+    text += FitForABox(std::string(messages, length));
   }
   return text;
 }

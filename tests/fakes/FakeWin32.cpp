@@ -168,12 +168,18 @@ WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
   if (!state.useScriptedCounter)
     return RealKernel32<decltype(&FakeQueryPerformanceCounter)>("QueryPerformanceCounter")(count);
   RECORD_CALL("QueryPerformanceCounter");
+  static int64_t s_lastSample = 0;
+  if (state.counterSamples.empty() && state.counterStep > 0) {
+    s_lastSample += state.counterStep;
+    count->QuadPart = s_lastSample;
+    return TRUE;
+  }
   if (state.counterSamples.empty()) {
     ADD_FAILURE() << "the frame clock read more counter samples than were scripted";
     count->QuadPart = 0;
     return TRUE;
   }
-  count->QuadPart = state.counterSamples.front();
+  count->QuadPart = s_lastSample = state.counterSamples.front();
   state.counterSamples.pop_front();
   return TRUE;
 }

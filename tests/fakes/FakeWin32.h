@@ -53,6 +53,9 @@ struct State {
   bool useScriptedCounter = false;
   int64_t frequency = 0;
   std::deque<int64_t> counterSamples;
+  // Once the samples are used up: each further read is this much later than
+  // the one before; 0 makes a further read a failure.
+  int64_t counterStep = 0;
   std::map<int, SHORT> keyStates;
 
   // What the code did.

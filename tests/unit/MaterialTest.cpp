@@ -305,6 +305,7 @@ TEST_P(InsideTheBoundsTest, IsReadInFull) {
 
   for (const auto &box : FakeWin32::state.messageBoxes)
     ADD_FAILURE() << "a box: " << box.text;
+  ASSERT_NE(Constants("ps_3_0"), nullptr);
   EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"],
             (std::vector<float>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
   EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
@@ -342,17 +343,17 @@ TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
             std::string(kLuaErrorPrefix) +
-                "data/DefaultMaterial.mat.lua:1: stopped after 2 s: a material file must return "
+                "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s: a material file must return "
                 "its table without running so long");
   EXPECT_TRUE(FakeWin32::state.counterSamples.empty());
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
 }
 
 TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
-  // A path of 1 MiB, whose copy the C++ heap refuses.
-  WriteMaterial("local s = 'v' for i = 1, 20 do s = s .. s end\n"
+  // A path of 512 KiB, whose copy the C++ heap refuses.
+  WriteMaterial("local s = 'v' for i = 1, 19 do s = s .. s end\n"
                 "return { vs_path = s, ps_path = 'p' }");
-  AllocationCounter::FailLargerThan(512 * 1024);
+  AllocationCounter::FailLargerThan(256 * 1024);
 
   const bool started = Graphics::Initialize(Window());
   AllocationCounter::FailLargerThan(0);

@@ -1,0 +1,342 @@
+#include "material/ChunkCheck.h"
+#include "material/MaterialState.h"
+#include "tests/unit/ChunkBuilder.h"
+#include "tests/unit/MaterialFixture.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+namespace {
+
+// return { vs_path = "data/v.hlsl", ps_path = "data/p.hlsl" }, as luac would
+// write it; each row below changes one thing in it.
+ChunkFunction ValidMaterial() {
+  ChunkFunction main;
+  main.stack = 3;
+  main.constants = {ChunkConstant::Text("vs_path"), ChunkConstant::Text("data/v.hlsl"),
+                    ChunkConstant::Text("ps_path"), ChunkConstant::Text("data/p.hlsl")};
+  main.code = {Abc(OP_NEWTABLE, 0, 0, 2), Abc(OP_SETTABLE, 0, RKASK(0), RKASK(1)),
+               Abc(OP_SETTABLE, 0, RKASK(2), RKASK(3)), Abc(OP_RETURN, 0, 2, 0),
+               Abc(OP_RETURN, 0, 1, 0)};
+  return main;
+}
+
+// Where a row adds instructions: before the table is returned.
+const size_t kBeforeTheReturn = 3;
+
+void Insert(ChunkFunction &f, std::vector<Instruction> instructions) {
+  f.code.insert(f.code.begin() + kBeforeTheReturn, instructions.begin(), instructions.end());
+}
+
+ChunkFunction Returning() {
+  ChunkFunction f;
+  f.upvalues.clear();
+  f.code = {Abc(OP_RETURN, 0, 1, 0)};
+  return f;
+}
+
+struct DamageCase {
+  const char *name;
+  std::function<void(ChunkFunction &)> damage;
+  const char *why; // a part of the box's text
+};
+
+class DamagedChunkTest : public MaterialFixture,
+                         public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedChunkTest, IsRefusedWithOneBoxAndNothingBuilt) {
+  ChunkFunction main = ValidMaterial();
+  GetParam().damage(main);
+  WriteMaterial(ChunkWriter::Write(main));
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.caption, "No Material");
+  EXPECT_NE(box.text.find("damaged precompiled chunk"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(GetParam().why), std::string::npos) << box.text;
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DamagedChunkTest,
+    ::testing::Values(
+        DamageCase{"RegisterBeyondTheFrame",
+                   [](ChunkFunction &f) { f.code[1] = Abc(OP_SETTABLE, 5, RKASK(0), RKASK(1)); },
+                   "instruction 2 (SETTABLE): register 5 beyond the function's 3"},
+        DamageCase{"ConstantBeyondTheTable",
+                   [](ChunkFunction &f) { f.code[1] = Abc(OP_SETTABLE, 0, RKASK(9), RKASK(1)); },
+                   "constant 9 beyond the function's 4"},
+        DamageCase{"UpvalueBeyondTheFunctions",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_GETTABUP, 1, 3, RKASK(0))}); },
+                   "upvalue 3 beyond the function's 1"},
+        DamageCase{"FunctionThatIsNotThere",
+                   [](ChunkFunction &f) { Insert(f, {Abx(OP_CLOSURE, 1, 0)}); },
+                   "(CLOSURE): a function that is not there"},
+        DamageCase{"JumpForwardOutOfTheFunction",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_JMP, 0, 100000)}); },
+                   "(JMP): a jump out of the function"},
+        DamageCase{"JumpBackOutOfTheFunction",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_JMP, 0, -100)}); },
+                   "(JMP): a jump out of the function"},
+        DamageCase{"ComparisonWithoutItsJump",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_EQ, 0, RKASK(0), RKASK(1))}); },
+                   "(EQ): not followed by JMP"},
+        DamageCase{"TestWithoutItsJump",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_TEST, 0, 0, 1)}); },
+                   "(TEST): not followed by JMP"},
+        DamageCase{"LoadKxWithoutItsExtraArg",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_LOADKX, 1, 0, 0)}); },
+                   "(LOADKX): not followed by EXTRAARG"},
+        DamageCase{"LoadKxOfAConstantBeyondTheTable",
+                   [](ChunkFunction &f) {
+                     Insert(f, {Abc(OP_LOADKX, 1, 0, 0), Ax(OP_EXTRAARG, 99)});
+                   },
+                   "constant 99 beyond"},
+        DamageCase{"SetListWithoutItsExtraArg",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETLIST, 0, 1, 0)}); },
+                   "(SETLIST): not followed by EXTRAARG"},
+        DamageCase{"SetListOf255Registers",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETLIST, 0, 255, 1)}); },
+                   "(SETLIST): register 255 beyond"},
+        DamageCase{"TForCallWithoutItsTForLoop",
+                   [](ChunkFunction &f) {
+                     f.stack = 8;
+                     Insert(f, {Abc(OP_TFORCALL, 1, 0, 1)});
+                   },
+                   "(TFORCALL): not followed by TFORLOOP"},
+        DamageCase{"NoReturnAtTheEnd",
+                   [](ChunkFunction &f) { f.code.back() = Abc(OP_MOVE, 1, 0, 0); },
+                   "a function does not end in a return"},
+        DamageCase{"ReturnOf100Values",
+                   [](ChunkFunction &f) { f.code[3] = Abc(OP_RETURN, 0, 101, 0); },
+                   "(RETURN): values beyond the function's 3 registers"},
+        DamageCase{"VarargsInAFunctionThatTakesNone",
+                   [](ChunkFunction &f) {
+                     f.vararg = false;
+                     Insert(f, {Abc(OP_VARARG, 1, 2, 0)});
+                   },
+                   "(VARARG): varargs in a function that takes none"},
+        DamageCase{"OpenResultsThatNothingTakes",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_CALL, 1, 1, 0)}); },
+                   "(CALL): its results are not taken by the next instruction"},
+        DamageCase{"TakingResultsThatNothingGave",
+                   [](ChunkFunction &f) { f.code[3] = Abc(OP_RETURN, 0, 0, 0); },
+                   "(RETURN): it takes results that the previous instruction did not give"},
+        DamageCase{"JoiningFewerThanTwoValues",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_CONCAT, 1, 2, 2)}); },
+                   "(CONCAT): fewer than two values to join"},
+        DamageCase{"NotAnInstruction",
+                   [](ChunkFunction &f) { Insert(f, {Abc(static_cast<OpCode>(50), 0, 0, 0)}); },
+                   "(?): not an instruction of Lua 5.2"},
+        DamageCase{"MoreUpvalueNamesThanUpvalues",
+                   [](ChunkFunction &f) { f.extraUpvalueNames = 3; },
+                   "more upvalue names than upvalues"},
+        DamageCase{"LineInformationShorterThanTheCode", [](ChunkFunction &f) { f.extraLines = -1; },
+                   "the line information does not match the code"},
+        DamageCase{"ConstantOfNoKnownType",
+                   [](ChunkFunction &f) {
+                     ChunkConstant odd;
+                     odd.type = 7;
+                     f.constants.push_back(odd);
+                   },
+                   "a constant is of no known type"},
+        DamageCase{"StringConstantWithoutText",
+                   [](ChunkFunction &f) { f.constants[1].withoutText = true; },
+                   "a string constant has no text"},
+        DamageCase{"ChildCapturingARegisterBeyondItsParents",
+                   [](ChunkFunction &f) {
+                     ChunkFunction child = Returning();
+                     child.upvalues = {{1, 9}};
+                     f.children.push_back(child);
+                   },
+                   "a function captures a register beyond its parent's"},
+        DamageCase{"ChildCapturingAnUpvalueItsParentLacks",
+                   [](ChunkFunction &f) {
+                     ChunkFunction child = Returning();
+                     child.upvalues = {{0, 5}};
+                     f.children.push_back(child);
+                   },
+                   "a function captures an upvalue that its parent does not have"},
+        DamageCase{"FunctionsNestedTooDeep",
+                   [](ChunkFunction &f) {
+                     ChunkFunction inner = Returning();
+                     for (int depth = 0; depth < kMaxFunctionNesting; ++depth) {
+                       ChunkFunction outer = Returning();
+                       outer.children.push_back(inner);
+                       inner = outer;
+                     }
+                     f.children.push_back(inner);
+                   },
+                   "functions are nested more than 200 deep"},
+        // Types are not followed through the code: this one is caught as it runs.
+        DamageCase{
+            "SetListIntoAString",
+            [](ChunkFunction &f) { Insert(f, {Abx(OP_LOADK, 1, 1), Abc(OP_SETLIST, 1, 1, 1)}); },
+            "SETLIST on a value that is not a table"}),
+    [](const ::testing::TestParamInfo<DamageCase> &info) { return info.param.name; });
+
+TEST_F(MaterialFixture, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
+  for (int deepest : {0, kMaxFunctionNesting}) {
+    FakeWin32::Reset();
+    FakeD3D::Reset();
+    ChunkFunction main = ValidMaterial();
+    if (deepest > 0) {
+      ChunkFunction inner = Returning();
+      for (int depth = 1; depth < deepest; ++depth) {
+        ChunkFunction outer = Returning();
+        outer.children.push_back(inner);
+        inner = outer;
+      }
+      main.children.push_back(inner);
+    }
+    const std::string chunk = ChunkWriter::Write(main);
+    EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "") << deepest;
+    WriteMaterial(chunk);
+
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+
+    EXPECT_TRUE(FakeWin32::state.messageBoxes.empty()) << deepest;
+    EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/v.hlsl"}) << deepest;
+    EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/p.hlsl"}) << deepest;
+    Graphics::ShutDown();
+  }
+}
+
+TEST_F(MaterialFixture, ATruncatedBuiltChunkIsRefused) {
+  const std::string chunk = ChunkWriter::Write(ValidMaterial());
+  WriteMaterial(chunk.substr(0, chunk.size() / 2));
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_NE(FakeWin32::state.messageBoxes[0].text.find("truncated"), std::string::npos)
+      << FakeWin32::state.messageBoxes[0].text;
+}
+
+std::string Dump(const std::string &source) {
+  lua_State *compiler = luaL_newstate();
+  std::string chunk;
+  if (luaL_loadstring(compiler, source.c_str()) == LUA_OK)
+    lua_dump(
+        compiler,
+        [](lua_State *, const void *bytes, size_t size, void *out) {
+          static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
+          return 0;
+        },
+        &chunk);
+  lua_close(compiler);
+  return chunk;
+}
+
+// Materials that use much of the language, as luac writes them: the check
+// refuses none of them, and each is read in full.
+const char *const kRichMaterials[] = {
+    "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', color = { 255, 204, 153 } }",
+    "local function tint(...) local t = { ... } return t[1], t[2], t[3] end\n"
+    "local list = {} for i = 1, 120 do list[#list + 1] = i end\n"
+    "local function walk(t, i) i = i + 1 if t[i] then return i, t[i] end end\n"
+    "local sum = 0 for _, v in walk, list, 0 do sum = sum + v end\n"
+    "local o = { n = 3 } function o:get() return self.n end\n"
+    "local function count(n) if n <= 0 then return 0 end return count(n - 1) end\n"
+    "local s = 'a' .. 'b' .. count(3)\n"
+    "local c = { tint(10, 20, 30) }\n"
+    "while sum > 1 and not (sum < 0) do sum = (sum - sum % 2) / 2 end\n"
+    "return { vs_path = 'v' .. o:get(), ps_path = s, color = c }",
+    "local up = 1 local function f() up = up + 1 return function() return up end end\n"
+    "local t = { f()(), f()(), [3] = 'x' < 'y' and 3 or 4 }\n"
+    "repeat up = up - 1 until up <= 0\n"
+    "return { vs_path = 'v' .. #t, ps_path = 'p', color = { t[1], t[2], t[3] } }"};
+
+TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
+  for (const char *source : kRichMaterials) {
+    FakeWin32::Reset();
+    FakeD3D::Reset();
+    const std::string chunk = Dump(source);
+    ASSERT_FALSE(chunk.empty()) << source;
+    EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "") << source;
+    WriteMaterial(chunk);
+
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+
+    for (const auto &box : FakeWin32::state.messageBoxes)
+      ADD_FAILURE() << source << "\n" << box.text;
+    EXPECT_EQ(CompiledPaths("vs_3_0").size(), 1u) << source;
+    Graphics::ShutDown();
+  }
+}
+
+// Seeded random damage to valid chunks, each read through the program's own
+// material path: whatever a flip, an overwritten run, a cut or a copied run
+// does, the program gets at most its boxes, and never crashes. The clock runs
+// fast here, so that damage that loops is stopped in some hundred
+// instructions. MYGAME_MUTATIONS and MYGAME_MUTATION_SEED set the count and
+// the seed; tools/bench runs many more.
+TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
+  const char *wanted = std::getenv("MYGAME_MUTATIONS");
+  const int count = wanted ? std::atoi(wanted) : 1500;
+  std::vector<std::string> chunks = {ChunkWriter::Write(ValidMaterial())};
+  for (const char *source : kRichMaterials)
+    chunks.push_back(Dump(source));
+  const char *seed = std::getenv("MYGAME_MUTATION_SEED");
+  std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261222u);
+  const auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };
+  CallLog::SetRecording(false);
+
+  int loaded = 0, refused = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string chunk = chunks[below(chunks.size())];
+    switch (below(4)) {
+    case 0: // one bit
+      chunk[below(chunk.size())] ^= static_cast<char>(1 << below(8));
+      break;
+    case 1: { // a run of random bytes
+      const size_t at = below(chunk.size()), length = 1 + below(8);
+      for (size_t j = at; j < std::min(chunk.size(), at + length); ++j)
+        chunk[j] = static_cast<char>(random());
+      break;
+    }
+    case 2: // cut short
+      chunk.resize(below(chunk.size()));
+      break;
+    default: { // a run copied elsewhere, as a duplicated function would be
+      const size_t from = below(chunk.size()), length = 1 + below(64);
+      const std::string run = chunk.substr(from, length);
+      chunk.insert(below(chunk.size()), run);
+    }
+    }
+    WriteMaterial(chunk);
+    FakeWin32::Reset();
+    FakeD3D::Reset();
+    FakeWin32::state.useScriptedCounter = true;
+    FakeWin32::state.frequency = 1000;
+    FakeWin32::state.counterStep = 250;
+
+    ASSERT_TRUE(Graphics::Initialize(Window())) << "mutation " << i;
+
+    const auto &boxes = FakeWin32::state.messageBoxes;
+    ASSERT_LE(boxes.size(), 2u) << "mutation " << i;
+    for (const auto &box : boxes)
+      ASSERT_TRUE(box.caption == "No Material" || box.caption == "No Vertex Shader" ||
+                  box.caption == "No Fragment Shader")
+          << "mutation " << i << ": " << box.caption;
+    if (!boxes.empty() && boxes[0].text.find("damaged precompiled chunk") != std::string::npos)
+      ++refused;
+    else if (boxes.empty())
+      ++loaded;
+    Graphics::ShutDown();
+  }
+  std::printf("[ mutations] %d of %zu chunks: %d refused by the check, %d read in full, the rest "
+              "refused by Lua\n",
+              count, chunks.size(), refused, loaded);
+}
+
+} // namespace
