@@ -12,26 +12,31 @@ bool StartsACharacter(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
 }
 
-// The line, or its start up to where it first passes a cap, and a count of
-// the rest.
+// The line, broken where a run without blanks is too long for the box to
+// wrap, and cut past its cap with a count of the rest.
 std::string FitLine(const std::string &line) {
-  size_t characters = 0, word = 0, kept = 0, cut = std::string::npos;
+  std::string fitted;
+  size_t characters = 0, word = 0;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (!StartsACharacter(line[i]))
-      continue;
-    word = (line[i] == ' ' || line[i] == '\t') ? 0 : word + 1;
-    if (cut == std::string::npos &&
-        (characters == kBoxLineCharacters || word > kBoxWordCharacters)) {
-      cut = i;
-      kept = characters;
+    if (StartsACharacter(line[i])) {
+      if (characters == kBoxLineCharacters) {
+        size_t left = 0;
+        for (size_t j = i; j < line.size(); ++j)
+          left += StartsACharacter(line[j]);
+        return fitted + "... (" + std::to_string(left) + " more character" +
+               (left == 1 ? "" : "s") + ")";
+      }
+      const bool blank = line[i] == ' ' || line[i] == '\t';
+      if (!blank && word == kBoxWordCharacters) {
+        fitted += '\n';
+        word = 0;
+      }
+      word = blank ? 0 : word + 1;
+      ++characters;
     }
-    ++characters;
+    fitted += line[i];
   }
-  if (cut == std::string::npos)
-    return line;
-  const size_t left = characters - kept;
-  return line.substr(0, cut) + "... (" + std::to_string(left) + " more character" +
-         (left == 1 ? "" : "s") + ")";
+  return fitted;
 }
 
 } // namespace
@@ -49,7 +54,8 @@ std::string FitForABox(const std::string &text, size_t lines) {
       size_t left = 1;
       for (size_t i = end; i < text.size(); ++i)
         left += text[i] == '\n';
-      return fitted + "... (" + std::to_string(left) + " more line" + (left == 1 ? "" : "s") + ")";
+      return fitted + (shown > 0 ? "\n" : "") + "... (" + std::to_string(left) + " more line" +
+             (left == 1 ? "" : "s") + ")";
     }
     if (shown > 0)
       fitted += '\n';

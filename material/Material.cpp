@@ -46,11 +46,11 @@ struct RunBudget {
 RunBudget s_budget = {};
 
 // Instructions between two looks at the budget. No instruction is slow for
-// long on its own once strings are capped (the slowest, comparing two
-// strings of zeros at the cap, takes some milliseconds), so a run is stopped
-// within a fraction of a second of its bound; a look costs some tens of
-// nanoseconds, and comes rarely enough to cost nothing that can be measured.
-const int kHookInterval = 100;
+// long on its own once strings are capped: the slowest, comparing two
+// strings of zeros at the cap, takes some 30 ms, so that a run is stopped
+// within a fifth of a second of its bound. A look costs about a hundred
+// nanoseconds, a few nanoseconds for each instruction.
+const int kHookInterval = 20;
 
 // What the material table gives. It lives outside the protected call that
 // fills it, and the paths are copies, so nothing points into the Lua state
@@ -118,7 +118,7 @@ void SpendTheBudget(lua_State *state, lua_Debug *where) {
     lua_pushfstring(state, "%s s", FormatSeconds(seconds).c_str());
   lua_getinfo(state, "Sl", where);
   lua_pushfstring(state,
-                  "%s:%d: stopped after %s: a material file must return its table without "
+                  "%s:%d: stopped after %s:\na material file must return its table without "
                   "running so long",
                   where->short_src, where->currentline, lua_tostring(state, -1));
   lua_error(state);

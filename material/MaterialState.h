@@ -30,7 +30,7 @@ constexpr size_t kMaterialMemoryCap = size_t{64} * 1024 * 1024;
 // Bytes that one string may have. Lua compares strings once for each zero
 // byte in them, so that a comparison of two long strings of zeros could take
 // seconds in one instruction, out of the budget's sight.
-constexpr size_t kMaterialStringCap = size_t{1} * 1024 * 1024;
+constexpr size_t kMaterialStringCap = size_t{256} * 1024;
 // Bytes that the material file may have. Lua parses without looking at any
 // budget, a MiB in some milliseconds; an honest file has a few hundred.
 constexpr size_t kMaterialFileCap = size_t{1} * 1024 * 1024;

@@ -20,6 +20,7 @@ bool failNewState = false;
 int newStateCalls = 0;
 size_t heldBytes = 0;
 size_t peakHeldBytes = 0;
+int strcollCalls = 0;
 } // namespace FakeLua
 
 namespace {
@@ -64,6 +65,14 @@ int Panic(lua_State *state) {
 }
 
 } // namespace
+
+int __cdecl CountedStrcoll(const char *left, const char *right) {
+  ++FakeLua::strcollCalls;
+  return std::strcmp(left, right);
+}
+
+// The import slot through which a call of strcoll would go.
+extern "C" decltype(&CountedStrcoll) __imp_strcoll = &CountedStrcoll;
 
 extern "C" lua_State *luaL_newstate(void) {
   ++FakeLua::newStateCalls;

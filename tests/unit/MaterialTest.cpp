@@ -1,3 +1,4 @@
+#include "graphics/ErrorBox.h"
 #include "material/ColorRounding.h"
 #include "material/MaterialState.h"
 #include "tests/fakes/FakeLua.h"
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -102,11 +104,16 @@ TEST_F(MaterialFixture, ANumberPathIsTakenAsItsText) {
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"2.5"});
 }
 
-TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterial) {
-  WriteMaterial("return 7, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
+TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysBehind) {
+  WriteMaterial("local big = {} for i = 1, 1000 do big[i] = i end\n"
+                "return 7, big, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
+  const int stackBefore = s_luaState ? lua_gettop(s_luaState) : 0;
   ASSERT_TRUE(Graphics::Initialize(Window()));
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"a.hlsl"});
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"b.hlsl"});
+  // The state lives for the process: what a file returned must not stay on
+  // its stack, out of the collector's reach.
+  EXPECT_EQ(lua_gettop(s_luaState), stackBefore);
 }
 
 TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
@@ -226,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
 
+// Comparing two strings of zeros costs one call of the C library a zero;
+// no instruction may take so long that a run overshoots its clock.
+const char kZeros[] = "local s = '\\0' for i = 1, 17 do s = s .. s end\n";
+
 struct RunawayCase {
   const char *name;
   const char *file;
@@ -268,7 +279,7 @@ TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
 }
 
 const char kOutOfInstructions[] =
-    "stopped after 10 million instructions: a material file must return its table without "
+    "stopped after 10 million instructions:\na material file must return its table without "
     "running so long";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,6 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"ATableOfSomeMiB",
                  "local t = {} for i = 1, 1000000 do t[i] = i end\n" +
                      MaterialFixture::MaterialWith("color = { t[10], t[20], t[30] }")},
+        BusyCase{"AFewSlowComparisons",
+                 std::string(kZeros) + "for i = 1, 20 do local x = s < s end\n" +
+                     MaterialFixture::MaterialWith("color = { 10, 20, 30 }")},
         BusyCase{"AFewMillionInstructionsAndAFewMiB",
                  "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
                  "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
@@ -343,17 +357,17 @@ TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
             std::string(kLuaErrorPrefix) +
-                "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s: a material file must return "
+                "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s:\na material file must return "
                 "its table without running so long");
   EXPECT_TRUE(FakeWin32::state.counterSamples.empty());
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
 }
 
 TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
-  // A path of 512 KiB, whose copy the C++ heap refuses.
-  WriteMaterial("local s = 'v' for i = 1, 19 do s = s .. s end\n"
+  // A path of 128 KiB, whose copy the C++ heap refuses.
+  WriteMaterial("local s = 'v' for i = 1, 17 do s = s .. s end\n"
                 "return { vs_path = s, ps_path = 'p' }");
-  AllocationCounter::FailLargerThan(256 * 1024);
+  AllocationCounter::FailLargerThan(64 * 1024);
 
   const bool started = Graphics::Initialize(Window());
   AllocationCounter::FailLargerThan(0);
@@ -364,6 +378,67 @@ TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
             std::string(kLuaErrorPrefix) + "not enough memory to copy the text of \"vs_path\"");
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
+
+TEST_F(MaterialFixture, AFilePastTheCapIsRefusedWithItsSizeBeforeItIsRead) {
+  WriteMaterial(std::string(kMaterialFileCap + 1 - 40, ' ') + MaterialWith(""));
+  const size_t size = kMaterialFileCap + 1 - 40 + MaterialWith("").size();
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            std::string(kLuaErrorPrefix) + "data/DefaultMaterial.mat.lua is " +
+                std::to_string(size) + " bytes, more than the " + std::to_string(kMaterialFileCap) +
+                " bytes that a material file may have");
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
+
+TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
+  char folder[MAX_PATH * 4];
+  const DWORD length = GetCurrentDirectoryA(sizeof(folder), folder);
+  ASSERT_GT(length, 0u);
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  // The folder's name is long here, and is broken as any long text is.
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            std::string(kLuaErrorPrefix) +
+                FitForABox("cannot open data/DefaultMaterial.mat.lua: No such file or directory\n"
+                           "in the folder " +
+                           std::string(folder, length)));
+}
+
+TEST_F(MaterialFixture, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
+  // 2 MiB, far below the memory cap.
+  WriteMaterial("local s = 'x' for i = 1, 21 do s = s .. s end\n" + MaterialWith(""));
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+            std::string(kLuaErrorPrefix) + "not enough memory");
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+}
+
+TEST_F(MaterialFixture, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
+  WriteMaterial(std::string(kZeros) + "while true do local x = s < s end");
+  FakeLua::strcollCalls = 0;
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const std::string &text = FakeWin32::state.messageBoxes[0].text;
+  const std::string said = "data/DefaultMaterial.mat.lua:2: stopped after ";
+  const size_t at = text.find(said);
+  ASSERT_NE(at, std::string::npos) << text;
+  const double seconds = std::atof(text.c_str() + at + said.size());
+  EXPECT_GE(seconds, kMaterialSecondsBudget) << text;
+  EXPECT_LE(seconds, kMaterialSecondsBudget + 0.5) << text;
+  // Ordered by strcmp: no call of strcoll, whose cost would make the overshoot
+  // a matter of luck.
+  EXPECT_EQ(FakeLua::strcollCalls, 0);
 }
 
 TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
