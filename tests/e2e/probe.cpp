@@ -5,7 +5,8 @@
 //
 //   start COMMAND LINE     -> {"pid":..,"tid":..}
 //   window TIMEOUT_MS      -> the main window's class, title, rectangles, styles
-//   box TIMEOUT_MS         -> the next message box's caption, text, owner, icon
+//   box TIMEOUT_MS         -> the next message box's caption, text, owner, icon,
+//                             rectangle and the screen's size
 //   ok                     -> presses OK on the last box found, waits for it to go
 //   close                  -> posts WM_CLOSE to the main window
 //   quit CODE              -> posts WM_QUIT with CODE to the program's thread
@@ -227,7 +228,13 @@ void DescribeBox(DWORD timeoutMs) {
   char text[8192] = "";
   GetDlgItemTextA(s_box, 0xFFFF, text, sizeof(text));
   const HWND owner = GetWindow(s_box, GW_OWNER);
-  Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + ",\"caption\":" + Quote(TextOf(s_box)) +
+  RECT outer;
+  GetWindowRect(s_box, &outer);
+  char rect[128];
+  std::snprintf(rect, sizeof(rect), ",\"rect\":[%ld,%ld,%ld,%ld],\"screen\":[%d,%d]", outer.left,
+                outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + rect + ",\"caption\":" + Quote(TextOf(s_box)) +
         ",\"text\":" + Quote(text) + ",\"owner\":" + Handle(owner) +
         ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(IconOf(s_box)) +
         ",\"hasOk\":" + (GetDlgItem(s_box, IDOK) ? "true" : "false") + "}");

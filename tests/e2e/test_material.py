@@ -1,9 +1,14 @@
 """The material, its shaders and the arrow keys, on the real program."""
 
+import os
+import shutil
 import time
 
 import pytest
 
+import chunks
+
+from harness import REPO
 from pictures import (TINT, centred_quad, close_color, corner_points, expected_corners, is_black,
                       outside_points, quad_bounds, quad_shown)
 
@@ -125,6 +130,23 @@ def test_a_missing_shader_file_is_named_without_a_listing(launch):
 
 
 ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
+# What a box may take up: all of it on an 800 by 600 screen, so that its
+# title and its OK button can be reached there.
+SCREEN = (800, 600)
+
+
+def check_fits(box):
+    x, y, width, height = box["rect"]
+    assert width <= SCREEN[0] and height <= SCREEN[1], "a box of %dx%d" % (width, height)
+    screen_width, screen_height = box["screen"]
+    assert x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height, \
+        "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
+
+
+def damaged_chunk(*extra, stack=3):
+    code, constants = chunks.material("data/Quad.vs.hlsl", "data/Quad.ps.hlsl", extra)
+    return chunks.chunk(code, constants, stack=stack)
+
 
 # Material files that a user might break, each with whether it must be
 # reported. None may crash the program.
@@ -150,6 +172,16 @@ HOSTILE = [
     ("very_long_path", material(ps="data/" + "x" * 6000 + ".hlsl"), True),
     ("binary_garbage", bytes(range(256)) * 8, True),
     ("truncated_precompiled_chunk", b"\x1bLua\x52\x00\x01\x04", True),
+    # A syntax error that quotes a string of 3000 lines.
+    ("tall_error", "local x = 1\n[[" + "line\n" * 3000 + "]]", True),
+    # Precompiled chunks with one instruction changed, and one nested past what
+    # the loader's recursion survives: each crashed the program before.
+    ("setlist_of_255_registers", damaged_chunk(chunks.abc("SETLIST", 0, 255, 1)), True),
+    ("return_of_100_values", damaged_chunk(chunks.abc("RETURN", 0, 101, 0)), True),
+    ("jump_forward_out", damaged_chunk(chunks.asbx("JMP", 0, 100000)), True),
+    ("jump_back_out", damaged_chunk(chunks.asbx("JMP", 0, -100000)), True),
+    ("functions_nested_50000_deep", chunks.nested(50000, "data/Quad.vs.hlsl", "data/Quad.ps.hlsl"),
+     True),
 ]
 
 
@@ -167,6 +199,7 @@ def test_a_hostile_material_costs_at_most_its_boxes(launch, content, must_report
         assert box["caption"] in ALLOWED_CAPTIONS, box
         assert box["icon"] == "error", box
         assert box["text"], box
+        check_fits(box)
         game.press_ok()
     if must_report:
         assert boxes, "the broken material was not reported"
@@ -181,19 +214,26 @@ def test_a_hostile_material_costs_at_most_its_boxes(launch, content, must_report
 # below, and a missing cap must not take the machine down.
 RESIDENT_LIMIT = 512 * MIB
 
+ZEROS = "local s = '\\0' for i = 1, %d do s = s .. s end\n"
+
+# Each with its message, and how soon after the window its box must come.
 RUNAWAYS = [
-    pytest.param("while true do end", "stopped after 10 million instructions", id="endless_loop"),
-    pytest.param("local t = {} for i = 1, 1e10 do t[i] = i end", "not enough memory",
+    pytest.param("while true do end", "stopped after 10 million instructions", 2.5,
+                 id="endless_loop"),
+    pytest.param("local t = {} for i = 1, 1e10 do t[i] = i end", "not enough memory", 2.5,
                  id="growing_table"),
-    pytest.param("local s = 'x' for i = 1, 20 do s = s .. s end\n"
-                 "local a, b = s .. 'y', s .. 'y'\nwhile a == b do end", "stopped after 2 s",
+    # Comparing strings of zeros is slow; the bound holds all the same.
+    pytest.param(ZEROS % 17 + "while true do local x = s < s end", "stopped after 2.", 3.0,
                  id="slow_comparisons"),
+    # Strings of 16 MiB are not made at all.
+    pytest.param(ZEROS % 24 + "while true do local x = s < s end", "not enough memory", 1.0,
+                 id="comparisons_of_16_mib"),
 ]
 
 
-@pytest.mark.parametrize("content, message", RUNAWAYS)
+@pytest.mark.parametrize("content, message, within_s", RUNAWAYS)
 def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
-        launch, content, message):
+        launch, content, message, within_s):
     game = launch(files=with_material(content))
     game.window()
     started = time.monotonic()
@@ -209,7 +249,7 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     seconds = time.monotonic() - started
     peak = game.resident_bytes("VmHWM")
     assert box["box"], "no box within 10 s"
-    assert seconds < 5, "the box took %.1f s" % seconds
+    assert seconds < within_s, "the box took %.1f s" % seconds
     assert peak < RESIDENT_LIMIT, "MyGame.exe held %.0f MiB at its peak" % (peak / MIB)
     assert box["caption"] == "No Material", box
     assert box["text"].startswith(LUA_PREFIX) and message in box["text"], box["text"]
@@ -217,5 +257,38 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     game.press_ok()
     assert game.box(700)["box"] is False, "a second box followed"
     assert game.running(), "the program did not survive the material"
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
+    shutil.copytree(os.path.join(REPO, "data"), str(tmp_path / "data"))
+    # A GiB, sparse: the box must come before anything of it is read.
+    with open(str(tmp_path / "data" / "DefaultMaterial.mat.lua"), "wb") as out:
+        out.truncate(1 << 30)
+    game = launch(directory=str(tmp_path), exe=os.environ["MYGAME_EXE"])
+    game.window()
+    started = time.monotonic()
+    box = game.box(5000)
+    seconds = time.monotonic() - started
+    assert box["box"], "no box for a file of a GiB"
+    assert box["text"] == LUA_PREFIX + ("data/DefaultMaterial.mat.lua is 1073741824 bytes, more "
+                                        "than the 1048576 bytes that a material file may have"), \
+        box["text"]
+    assert seconds < 1.5, "the box took %.1f s" % seconds
+    game.press_ok()
+    assert game.running()
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_material_may_name_its_shaders_in_utf8(launch):
+    with open(os.path.join(REPO, "data", "Quad.ps.hlsl")) as source:
+        shader = source.read()
+    game = launch(files={"data/Gr\u00fcn.ps.hlsl": shader,
+                         "data/DefaultMaterial.mat.lua": material(ps="data/Gr\u00fcn.ps.hlsl")})
+    game.window()
+    check_picture(game, TINT)
+    assert game.box(300)["box"] is False, "a box appeared"
     game.close()
     assert game.exit_code() == 0
