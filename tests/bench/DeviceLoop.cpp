@@ -106,9 +106,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   const float tint[3] = {1.0f, 0.8f, 0.6f}, position[2] = {0.0f, 0.0f};
   psConstants->SetFloatArray(device, "g_colorModifier", tint, 3);
   vsConstants->SetFloatArray(device, "g_meshPosition_screen", position, 2);
-  IDirect3DPixelShader9 *pixelShader = nullptr;
+  IDirect3DPixelShader9 *fragmentShader = nullptr;
   IDirect3DVertexShader9 *vertexShader = nullptr;
-  device->CreatePixelShader(static_cast<const DWORD *>(psCode->GetBufferPointer()), &pixelShader);
+  device->CreatePixelShader(static_cast<const DWORD *>(psCode->GetBufferPointer()), &fragmentShader);
   device->CreateVertexShader(static_cast<const DWORD *>(vsCode->GetBufferPointer()), &vertexShader);
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -147,7 +147,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0.0f, 0);
     device->BeginScene();
     device->SetVertexShader(vertexShader);
-    device->SetPixelShader(pixelShader);
+    device->SetPixelShader(fragmentShader);
     device->SetStreamSource(0, vertexBuffer, 0, 12);
     device->SetIndices(indexBuffer);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);

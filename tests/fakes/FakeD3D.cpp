@@ -3,6 +3,8 @@
 #include "tests/fakes/CallLog.h"
 
 #include <cctype>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +88,73 @@ std::string Floats(const float *values, UINT count) {
   return text + "]";
 }
 
+// Flags and values by the names the platform gives them, so that a call log
+// reads as the call was written; a value without a name shows as a number.
+std::string Flags(DWORD value, std::initializer_list<std::pair<DWORD, const char *>> names) {
+  std::string text;
+  for (const auto &name : names)
+    if (value & name.first) {
+      text += (text.empty() ? "" : "|") + std::string(name.second);
+      value &= ~name.first;
+    }
+  if (value || text.empty())
+    text += (text.empty() ? "" : "|") + Hex(value);
+  return text;
+}
+
+std::string Usage(DWORD usage) {
+  return Flags(usage, {{D3DUSAGE_WRITEONLY, "D3DUSAGE_WRITEONLY"},
+                       {D3DUSAGE_SOFTWAREPROCESSING, "D3DUSAGE_SOFTWAREPROCESSING"},
+                       {D3DUSAGE_DYNAMIC, "D3DUSAGE_DYNAMIC"}});
+}
+
+std::string LockFlags(DWORD flags) {
+  return Flags(flags, {{D3DLOCK_DISCARD, "D3DLOCK_DISCARD"},
+                       {D3DLOCK_NOOVERWRITE, "D3DLOCK_NOOVERWRITE"},
+                       {D3DLOCK_READONLY, "D3DLOCK_READONLY"}});
+}
+
+std::string ClearFlags(DWORD flags) {
+  return Flags(flags, {{D3DCLEAR_TARGET, "D3DCLEAR_TARGET"},
+                       {D3DCLEAR_ZBUFFER, "D3DCLEAR_ZBUFFER"},
+                       {D3DCLEAR_STENCIL, "D3DCLEAR_STENCIL"}});
+}
+
+std::string Format(D3DFORMAT format) {
+  switch (format) {
+  case D3DFMT_INDEX16:
+    return "D3DFMT_INDEX16";
+  case D3DFMT_INDEX32:
+    return "D3DFMT_INDEX32";
+  default:
+    return std::to_string(format);
+  }
+}
+
+std::string Pool(D3DPOOL pool) {
+  switch (pool) {
+  case D3DPOOL_DEFAULT:
+    return "D3DPOOL_DEFAULT";
+  case D3DPOOL_MANAGED:
+    return "D3DPOOL_MANAGED";
+  case D3DPOOL_SYSTEMMEM:
+    return "D3DPOOL_SYSTEMMEM";
+  default:
+    return std::to_string(pool);
+  }
+}
+
+std::string Primitive(D3DPRIMITIVETYPE type) {
+  switch (type) {
+  case D3DPT_TRIANGLELIST:
+    return "D3DPT_TRIANGLELIST";
+  case D3DPT_TRIANGLESTRIP:
+    return "D3DPT_TRIANGLESTRIP";
+  default:
+    return std::to_string(type);
+  }
+}
+
 std::string Name(D3DXHANDLE handle) {
   return handle ? handle : "null";
 }
@@ -105,7 +174,7 @@ HRESULT STDMETHODCALLTYPE LockableBuffer<Strict>::Lock(UINT offset, UINT size, v
                                                        DWORD flags) {
   const std::string kind = StepPrefix(this->label);
   RECORD_CALL(kind + "::Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
-              Hex(flags) + ")");
+              LockFlags(flags) + ")");
   if (state.Fails(kind + "::Lock"))
     return D3DERR_INVALIDCALL;
   locked = true;
@@ -183,8 +252,8 @@ HRESULT STDMETHODCALLTYPE Device::SetVertexDeclaration(IDirect3DVertexDeclaratio
 HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf,
                                                      D3DPOOL pool, IDirect3DVertexBuffer9 **buffer,
                                                      HANDLE *sharedHandle) {
-  RECORD_CALL("CreateVertexBuffer(" + std::to_string(length) + ", " + Hex(usage) + ", " + Hex(fvf) +
-              ", " + std::to_string(pool) + ", " + Label(sharedHandle) + ")");
+  RECORD_CALL("CreateVertexBuffer(" + std::to_string(length) + ", " + Usage(usage) + ", " +
+              Hex(fvf) + ", " + Pool(pool) + ", " + Label(sharedHandle) + ")");
   if (state.Fails("CreateVertexBuffer"))
     return E_OUTOFMEMORY;
   VertexBuffer *created = Create<VertexBuffer, IDirect3DVertexBuffer9>("vertexBuffer");
@@ -198,9 +267,8 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT length, DWORD usage, D
 HRESULT STDMETHODCALLTYPE Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
                                                     D3DPOOL pool, IDirect3DIndexBuffer9 **buffer,
                                                     HANDLE *sharedHandle) {
-  RECORD_CALL("CreateIndexBuffer(" + std::to_string(length) + ", " + Hex(usage) + ", " +
-              std::to_string(format) + ", " + std::to_string(pool) + ", " + Label(sharedHandle) +
-              ")");
+  RECORD_CALL("CreateIndexBuffer(" + std::to_string(length) + ", " + Usage(usage) + ", " +
+              Format(format) + ", " + Pool(pool) + ", " + Label(sharedHandle) + ")");
   if (state.Fails("CreateIndexBuffer"))
     return E_OUTOFMEMORY;
   IndexBuffer *created = Create<IndexBuffer, IDirect3DIndexBuffer9>("indexBuffer");
@@ -226,14 +294,14 @@ HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *function,
   RECORD_CALL("CreatePixelShader(" + Label(function) + ")");
   if (state.Fails("CreatePixelShader"))
     return D3DERR_INVALIDCALL;
-  PixelShader *created = Create<PixelShader, IDirect3DPixelShader9>("pixelShader");
+  PixelShader *created = Create<PixelShader, IDirect3DPixelShader9>("fragmentShader");
   *shader = created;
   return D3D_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags,
                                         D3DCOLOR color, float z, DWORD stencil) {
-  RECORD_CALL("Clear(" + std::to_string(count) + ", " + Label(rects) + ", " + Hex(flags) + ", " +
+  RECORD_CALL("Clear(" + std::to_string(count) + ", " + Label(rects) + ", " + ClearFlags(flags) + ", " +
               Hex(color) + ", " + Number(z) + ", " + std::to_string(stencil) + ")");
   return D3D_OK;
 }
@@ -268,7 +336,7 @@ HRESULT STDMETHODCALLTYPE Device::SetIndices(IDirect3DIndexBuffer9 *buffer) {
 HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex,
                                                        UINT minVertex, UINT vertexCount,
                                                        UINT startIndex, UINT primitiveCount) {
-  RECORD_CALL("DrawIndexedPrimitive(" + std::to_string(type) + ", " + std::to_string(baseVertex) +
+  RECORD_CALL("DrawIndexedPrimitive(" + Primitive(type) + ", " + std::to_string(baseVertex) +
               ", " + std::to_string(minVertex) + ", " + std::to_string(vertexCount) + ", " +
               std::to_string(startIndex) + ", " + std::to_string(primitiveCount) + ")");
   return D3D_OK;

@@ -3,6 +3,7 @@
 #include "tests/fakes/StrictInterfaces.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,12 @@ template <typename Strict> class LockableBuffer : public Counted<Strict> {
 public:
   HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void **data, DWORD flags) override;
   HRESULT STDMETHODCALLTYPE Unlock() override;
+  // What was written, read as records of the given type.
+  template <typename Record> std::vector<Record> As() const {
+    std::vector<Record> records(bytes.size() / sizeof(Record));
+    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
+    return records;
+  }
   DWORD usage = 0;
   std::vector<uint8_t> bytes;
   bool locked = false;

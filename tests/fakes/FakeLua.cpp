@@ -72,7 +72,9 @@ int __cdecl CountedStrcoll(const char *left, const char *right) {
 }
 
 // The import slot through which a call of strcoll would go.
-extern "C" decltype(&CountedStrcoll) __imp_strcoll = &CountedStrcoll;
+extern "C" {
+decltype(&CountedStrcoll) __imp_strcoll = &CountedStrcoll;
+}
 
 extern "C" lua_State *luaL_newstate(void) {
   ++FakeLua::newStateCalls;

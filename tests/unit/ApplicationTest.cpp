@@ -2,6 +2,7 @@
 #include "app/FrameClock.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
+#include "tests/unit/CaseName.h"
 #include "tests/unit/ShellStandIns.h"
 
 #include <gtest/gtest.h>
@@ -39,35 +40,43 @@ protected:
   }
 };
 
-TEST_F(ApplicationTest, RegisterClassFailureShowsOneUnownedErrorBoxAndExitsZero) {
-  FakeWin32::state.failRegisterClass = true;
+struct ShellFailure {
+  const char *name;
+  bool failRegisterClass;
+  bool failCreateWindow;
+  const char *text;
+  const char *caption;
+  UINT type;
+  const char *notCalled; // the next step, which must not happen
+};
+
+class ShellFailureTest : public ApplicationTest,
+                         public ::testing::WithParamInterface<ShellFailure> {};
+
+TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsZeroWithoutGraphics) {
+  const ShellFailure &f = GetParam();
+  FakeWin32::state.failRegisterClass = f.failRegisterClass;
+  FakeWin32::state.failCreateWindow = f.failCreateWindow;
 
   EXPECT_EQ(RunWinMain(), 0);
 
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   const auto &box = FakeWin32::state.messageBoxes[0];
   EXPECT_EQ(box.owner, nullptr);
-  EXPECT_EQ(box.text, "Register window class Failed!");
-  EXPECT_EQ(box.caption, "Error");
-  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
-  EXPECT_EQ(Count("CreateWindowExA"), 0);
+  EXPECT_EQ(box.text, f.text);
+  EXPECT_EQ(box.caption, f.caption);
+  EXPECT_EQ(box.type, f.type);
+  EXPECT_EQ(Count(f.notCalled), 0);
   EXPECT_EQ(Count("Graphics::"), 0);
 }
 
-TEST_F(ApplicationTest, CreateWindowFailureShowsOneUnownedWarningBoxAndExitsZero) {
-  FakeWin32::state.failCreateWindow = true;
-
-  EXPECT_EQ(RunWinMain(), 0);
-
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  const auto &box = FakeWin32::state.messageBoxes[0];
-  EXPECT_EQ(box.owner, nullptr);
-  EXPECT_EQ(box.text, "Failed Created Window !");
-  EXPECT_EQ(box.caption, "Error!");
-  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
-  EXPECT_EQ(Count("ShowWindow"), 0);
-  EXPECT_EQ(Count("Graphics::"), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ShellFailureTest,
+    ::testing::Values(ShellFailure{"RegisterClass", true, false, "Register window class Failed!",
+                                   "Error", MB_OK | MB_ICONERROR, "CreateWindowExA"},
+                      ShellFailure{"CreateWindow", false, true, "Failed Created Window !", "Error!",
+                                   MB_OK | MB_ICONWARNING, "ShowWindow"}),
+    CaseName<ShellFailure>);
 
 TEST_F(ApplicationTest, RegistersTheClassAndCreatesTheWindowAsSpecified) {
   FakeWin32::state.peeks = {Message(WM_QUIT, 0)};
@@ -243,6 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowProcCase{"KeyDown", WM_KEYDOWN, 0x5EED, "DefWindowProcA"},
                       WindowProcCase{"Paint", WM_PAINT, 0x5EED, "DefWindowProcA"},
                       WindowProcCase{"Size", WM_SIZE, 0x5EED, "DefWindowProcA"}),
-    [](const ::testing::TestParamInfo<WindowProcCase> &info) { return info.param.name; });
+    CaseName<WindowProcCase>);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "material/ChunkCheck.h"
 #include "material/MaterialState.h"
+#include "tests/unit/CaseName.h"
 #include "tests/unit/ChunkBuilder.h"
 #include "tests/unit/MaterialFixture.h"
 
@@ -58,12 +59,9 @@ TEST_P(DamagedChunkTest, IsRefusedWithOneBoxAndNothingBuilt) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  const auto &box = FakeWin32::state.messageBoxes[0];
-  EXPECT_EQ(box.caption, "No Material");
-  EXPECT_NE(box.text.find("damaged precompiled chunk"), std::string::npos) << box.text;
-  EXPECT_NE(box.text.find(GetParam().why), std::string::npos) << box.text;
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  const std::string text = OnlyMaterialBox();
+  EXPECT_NE(text.find("damaged precompiled chunk"), std::string::npos) << text;
+  EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SetListIntoAString",
             [](ChunkFunction &f) { Insert(f, {Abx(OP_LOADK, 1, 1), Abc(OP_SETLIST, 1, 1, 1)}); },
             "SETLIST on a value that is not a table"}),
-    [](const ::testing::TestParamInfo<DamageCase> &info) { return info.param.name; });
+    CaseName<DamageCase>);
 
 TEST_F(MaterialFixture, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
   for (int deepest : {0, kMaxFunctionNesting}) {

@@ -1,4 +1,5 @@
 #include "graphics/ErrorBox.h"
+#include "tests/unit/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"ExactlyAtTheCapsIsUntouched",
                 Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60), 2,
                 Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60)}),
-    [](const ::testing::TestParamInfo<FitCase> &info) { return info.param.name; });
+    CaseName<FitCase>);
 
 } // namespace

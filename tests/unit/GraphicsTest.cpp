@@ -4,6 +4,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
+
+// Compared and printed field by field, so that a change to the quad or its
+// declaration reads as one in a failure.
+bool operator==(const D3DVERTEXELEMENT9 &a, const D3DVERTEXELEMENT9 &b) {
+  return a.Stream == b.Stream && a.Offset == b.Offset && a.Type == b.Type && a.Method == b.Method &&
+         a.Usage == b.Usage && a.UsageIndex == b.UsageIndex;
+}
+void PrintTo(const D3DVERTEXELEMENT9 &e, std::ostream *out) {
+  *out << "{" << e.Stream << ", " << e.Offset << ", type " << int(e.Type) << ", method "
+       << int(e.Method) << ", usage " << int(e.Usage) << ", " << int(e.UsageIndex) << "}";
+}
+bool operator==(const Vertex &a, const Vertex &b) {
+  return a.x == b.x && a.y == b.y && a.color == b.color;
+}
+void PrintTo(const Vertex &v, std::ostream *out) {
+  *out << "{" << v.x << ", " << v.y << ", 0x" << std::hex << v.color << std::dec << "}";
+}
 
 namespace {
 
@@ -116,23 +134,24 @@ TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters
   EXPECT_EQ(call.adapter, 0u);
   EXPECT_EQ(call.type, D3DDEVTYPE_HAL);
   EXPECT_EQ(call.focusWindow, Window());
-  EXPECT_EQ(call.behaviorFlags, 0x40u);
+  EXPECT_EQ(call.behaviorFlags, static_cast<DWORD>(D3DCREATE_HARDWARE_VERTEXPROCESSING));
 
   D3DPRESENT_PARAMETERS expected;
   std::memset(&expected, 0, sizeof(expected));
   expected.BackBufferWidth = 800;
   expected.BackBufferHeight = 600;
-  expected.BackBufferFormat = static_cast<D3DFORMAT>(22);
+  expected.BackBufferFormat = D3DFMT_X8R8G8B8;
   expected.BackBufferCount = 1;
-  expected.SwapEffect = static_cast<D3DSWAPEFFECT>(1);
+  expected.MultiSampleType = D3DMULTISAMPLE_NONE;
+  expected.SwapEffect = D3DSWAPEFFECT_DISCARD;
   expected.hDeviceWindow = Window();
-  expected.Windowed = 1;
+  expected.Windowed = TRUE;
+  expected.EnableAutoDepthStencil = FALSE;
+  expected.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  expected.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
   // Byte for byte, so that no field is left unset or set to something else.
   EXPECT_EQ(std::memcmp(&call.parameters, &expected, sizeof(expected)), 0);
-  EXPECT_EQ(call.parameters.MultiSampleType, 0);
-  EXPECT_EQ(call.parameters.EnableAutoDepthStencil, 0);
-  EXPECT_EQ(call.parameters.AutoDepthStencilFormat, 0);
-  EXPECT_EQ(call.parameters.PresentationInterval, 0u);
+  EXPECT_EQ(call.parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
 
   EXPECT_EQ(s_renderingWindow, Window());
   EXPECT_NE(s_material, nullptr);
@@ -143,41 +162,32 @@ TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters
 TEST_F(GraphicsTest, BuildsTheDeclarationAndFillsBothBuffersExactly) {
   ASSERT_TRUE(Graphics::Initialize(Window()));
 
-  const std::vector<D3DVERTEXELEMENT9> &elements = FakeD3D::state.declaration->elements;
-  ASSERT_EQ(elements.size(), 3u);
-  const BYTE expectedElements[3][6] = {
-      {0, 0, 1, 0, 0, 0}, {0, 8, 4, 0, 10, 0}, {0, 0, 17, 0, 0, 0}};
-  const WORD expectedStreams[3] = {0, 0, 0xFF};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(elements[i].Stream, expectedStreams[i]);
-    EXPECT_EQ(elements[i].Offset, expectedElements[i][1]);
-    EXPECT_EQ(elements[i].Type, expectedElements[i][2]);
-    EXPECT_EQ(elements[i].Method, expectedElements[i][3]);
-    EXPECT_EQ(elements[i].Usage, expectedElements[i][4]);
-    EXPECT_EQ(elements[i].UsageIndex, expectedElements[i][5]);
-  }
+  const std::vector<D3DVERTEXELEMENT9> expectedElements = {
+      {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+      {0, 8, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+      D3DDECL_END()};
+  EXPECT_EQ(FakeD3D::state.declaration->elements, expectedElements);
   EXPECT_EQ(FakeD3D::state.device->boundDeclaration, s_vertexDeclaration);
 
-  const std::vector<uint8_t> vertexBytes = {
-      0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x80, 0x3F, 0x64, 0x64, 0x64, 0xFF,
-      0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F, 0x32, 0x32, 0x32, 0xFF,
-      0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x96, 0x96, 0x96, 0xFF,
-      0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x80, 0xBF, 0xC8, 0xC8, 0xC8, 0xFF};
-  const std::vector<uint8_t> indexBytes = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
-                                           0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
-  EXPECT_EQ(FakeD3D::state.vertexBuffer->bytes, vertexBytes);
-  EXPECT_EQ(FakeD3D::state.indexBuffer->bytes, indexBytes);
+  // x to the right and y upwards; the four greys of the corners.
+  const std::vector<Vertex> expectedVertices = {{-1.0f, 1.0f, D3DCOLOR_XRGB(100, 100, 100)},
+                                                {1.0f, 1.0f, D3DCOLOR_XRGB(50, 50, 50)},
+                                                {1.0f, -1.0f, D3DCOLOR_XRGB(150, 150, 150)},
+                                                {-1.0f, -1.0f, D3DCOLOR_XRGB(200, 200, 200)}};
+  EXPECT_EQ(FakeD3D::state.vertexBuffer->As<Vertex>(), expectedVertices);
+  EXPECT_EQ(FakeD3D::state.indexBuffer->As<uint32_t>(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
   EXPECT_FALSE(FakeD3D::state.vertexBuffer->locked);
   EXPECT_FALSE(FakeD3D::state.indexBuffer->locked);
 
   const std::vector<std::string> expectedCalls = {"GetCreationParameters",
                                                   "CreateVertexDeclaration",
                                                   "SetVertexDeclaration(declaration)",
-                                                  "CreateVertexBuffer(48, 0x8, 0x0, 0, null)",
+                                                  "CreateVertexBuffer(48, D3DUSAGE_WRITEONLY, 0x0, "
+                                                  "D3DPOOL_DEFAULT, null)",
                                                   "VertexBuffer::Lock(0, 0, 0x0)",
                                                   "VertexBuffer::Unlock",
-                                                  "CreateIndexBuffer(24, 0x8, 102, 0, null)",
+                                                  "CreateIndexBuffer(24, D3DUSAGE_WRITEONLY, "
+                                                  "D3DFMT_INDEX32, D3DPOOL_DEFAULT, null)",
                                                   "IndexBuffer::Lock(0, 0, 0x0)",
                                                   "IndexBuffer::Unlock"};
   std::vector<std::string> meshCalls;
@@ -209,13 +219,15 @@ TEST_P(MeshUsageTest, BothBuffersGetTheUsageOfTheDevicesVertexProcessing) {
 
 INSTANTIATE_TEST_SUITE_P(
     VertexProcessing, MeshUsageTest,
-    ::testing::Values(UsageCase{D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0x18},
-                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING, 0x8},
-                      UsageCase{D3DCREATE_MIXED_VERTEXPROCESSING, 0x8},
+    ::testing::Values(UsageCase{D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING},
+                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DUSAGE_WRITEONLY},
+                      UsageCase{D3DCREATE_MIXED_VERTEXPROCESSING, D3DUSAGE_WRITEONLY},
                       // Other flags do not change the mode.
                       UsageCase{D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                                0x18},
-                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, 0x8}));
+                                D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING},
+                      UsageCase{D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE,
+                                D3DUSAGE_WRITEONLY}));
 
 // Puts shaders into the material and a vertex constant table in place, as
 // a loaded material would.
@@ -237,7 +249,7 @@ TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
 
   EXPECT_EQ(ReleasesAndUnbinds(),
             (std::vector<std::string>{
-                "Release(vertexShader)", "Release(pixelShader)", "Release(constants(vs_3_0))",
+                "Release(vertexShader)", "Release(fragmentShader)", "Release(constants(vs_3_0))",
                 "Release(vertexBuffer)", "Release(indexBuffer)", "SetVertexDeclaration(null)",
                 "Release(declaration)", "Release(device)", "Release(direct3d)"}));
   EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{});
@@ -258,14 +270,14 @@ TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
   EXPECT_EQ(s_renderingWindow, nullptr);
 }
 
-std::vector<std::string> Frame(const char *vertexShader, const char *pixelShader) {
-  return {"Clear(0, null, 0x1, 0xff000000, 0, 0)",
+std::vector<std::string> Frame(const char *vertexShader, const char *fragmentShader) {
+  return {"Clear(0, null, D3DCLEAR_TARGET, 0xff000000, 0, 0)",
           "BeginScene",
           std::string("SetVertexShader(") + vertexShader + ")",
-          std::string("SetPixelShader(") + pixelShader + ")",
+          std::string("SetPixelShader(") + fragmentShader + ")",
           "SetStreamSource(0, vertexBuffer, 0, 12)",
           "SetIndices(indexBuffer)",
-          "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)",
+          "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2)",
           "EndScene",
           "Present(null, null, null, null)"};
 }
@@ -278,7 +290,7 @@ TEST_F(GraphicsTest, EachFrameMakesTheSameNineCalls) {
   Graphics::Render();
   Graphics::Render();
 
-  std::vector<std::string> expected = Frame("vertexShader", "pixelShader");
+  std::vector<std::string> expected = Frame("vertexShader", "fragmentShader");
   const std::vector<std::string> once = expected;
   expected.insert(expected.end(), once.begin(), once.end());
   EXPECT_EQ(CallLog::Entries(), expected);

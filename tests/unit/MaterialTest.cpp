@@ -3,6 +3,7 @@
 #include "material/MaterialState.h"
 #include "tests/fakes/FakeLua.h"
 #include "tests/unit/AllocationCounter.h"
+#include "tests/unit/CaseName.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"Computed",
                   "color = { 17 * 3, 2 ^ 8 - 1, (function() return 7 end)() }",
                   {51, 255, 7}}),
-    [](const ::testing::TestParamInfo<ColorCase> &info) { return info.param.name; });
+    CaseName<ColorCase>);
 
 TEST_F(MaterialFixture, ColorValuesAreDividedBy255InSinglePrecision) {
   WriteMaterial(MaterialWith("color = { 0, 51, 510 }"));
@@ -86,7 +87,7 @@ TEST_F(MaterialFixture, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMate
   EXPECT_EQ(CallLog::Matching("D3DXCompileShaderFromFileA"),
             (std::vector<std::string>{"D3DXCompileShaderFromFileA(shaders/p.hlsl, ps_3_0)",
                                       "D3DXCompileShaderFromFileA(shaders/v.hlsl, vs_3_0)"}));
-  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "pixelShader");
+  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "fragmentShader");
   EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingPathCase{"VertexIsABoolean",
                                       "return { vs_path = true, ps_path = 'p' }", "vs_path",
                                       "No Vertex Shader", "ps_3_0"}),
-    [](const ::testing::TestParamInfo<MissingPathCase> &info) { return info.param.name; });
+    CaseName<MissingPathCase>);
 
 struct BrokenFileCase {
   const char *name;
@@ -192,17 +193,10 @@ TEST_P(BrokenFileTest, ShowsOneBoxWithLuasMessageAndLeavesBothStagesEmpty) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  const auto &box = FakeWin32::state.messageBoxes[0];
-  EXPECT_EQ(box.caption, "No Material");
-  EXPECT_EQ(box.owner, Window());
-  EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+  const std::string text = OnlyMaterialBox();
   const std::string prefix = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
-  EXPECT_EQ(box.text.compare(0, prefix.size(), prefix), 0) << box.text;
-  EXPECT_NE(box.text.find(GetParam().luaMessage), std::string::npos) << box.text;
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
-  EXPECT_EQ(s_material->vertexShader, nullptr);
-  EXPECT_EQ(s_material->fragmentShader, nullptr);
+  EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
+  EXPECT_NE(text.find(GetParam().luaMessage), std::string::npos) << text;
   EXPECT_EQ(s_vertexShaderConstantTable, nullptr);
 }
 
@@ -229,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "data/DefaultMaterial.mat.lua"},
         BrokenFileCase{"TruncatedPrecompiledChunk", true, std::string("\x1bLua\x52\x00", 6),
                        "truncated"}),
-    [](const ::testing::TestParamInfo<BrokenFileCase> &info) { return info.param.name; });
+    CaseName<BrokenFileCase>);
 
 const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
 
@@ -253,14 +247,9 @@ TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  const auto &box = FakeWin32::state.messageBoxes[0];
-  EXPECT_EQ(box.caption, "No Material");
-  EXPECT_EQ(box.text.rfind(kLuaErrorPrefix, 0), 0u) << box.text;
-  EXPECT_NE(box.text.find(GetParam().luaMessage), std::string::npos) << box.text;
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
-  EXPECT_EQ(s_material->vertexShader, nullptr);
-  EXPECT_EQ(s_material->fragmentShader, nullptr);
+  const std::string text = OnlyMaterialBox();
+  EXPECT_EQ(text.rfind(kLuaErrorPrefix, 0), 0u) << text;
+  EXPECT_NE(text.find(GetParam().luaMessage), std::string::npos) << text;
   // The state never held more than the cap, and holds next to nothing now.
   EXPECT_LE(FakeLua::peakHeldBytes, kMaterialMemoryCap);
   EXPECT_LT(FakeLua::heldBytes, size_t{1} << 20);
@@ -275,7 +264,7 @@ TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
   ASSERT_TRUE(Graphics::Initialize(Window()));
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
   EXPECT_EQ(FakeD3D::Label(s_material->vertexShader), "vertexShader");
-  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "pixelShader");
+  EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "fragmentShader");
 }
 
 const char kOutOfInstructions[] =
@@ -299,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "not enough memory"},
         RunawayCase{"GarbageOnEveryPass", "while true do local t = { 1, 2, 3 } end",
                     "a material file must return its table without running so long"}),
-    [](const ::testing::TestParamInfo<RunawayCase> &info) { return info.param.name; });
+    CaseName<RunawayCase>);
 
 struct BusyCase {
   const char *name;
@@ -341,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
                  "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
                      MaterialFixture::MaterialWith("color = { #t / 10000, 20, 30 }")}),
-    [](const ::testing::TestParamInfo<BusyCase> &info) { return info.param.name; });
+    CaseName<BusyCase>);
 
 TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
   // Each instruction may be slow on its own (comparing strings of some MiB):
@@ -354,13 +343,11 @@ TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+  EXPECT_EQ(OnlyMaterialBox(),
             std::string(kLuaErrorPrefix) +
                 "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s:\na material file must return "
                 "its table without running so long");
   EXPECT_TRUE(FakeWin32::state.counterSamples.empty());
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
 }
 
 TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
@@ -373,11 +360,8 @@ TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
   AllocationCounter::FailLargerThan(0);
 
   EXPECT_TRUE(started);
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Material");
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+  EXPECT_EQ(OnlyMaterialBox(),
             std::string(kLuaErrorPrefix) + "not enough memory to copy the text of \"vs_path\"");
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
 }
 
 TEST_F(MaterialFixture, AFilePastTheCapIsRefusedWithItsSizeBeforeItIsRead) {
@@ -386,12 +370,10 @@ TEST_F(MaterialFixture, AFilePastTheCapIsRefusedWithItsSizeBeforeItIsRead) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
-            std::string(kLuaErrorPrefix) + "data/DefaultMaterial.mat.lua is " +
-                std::to_string(size) + " bytes, more than the " + std::to_string(kMaterialFileCap) +
-                " bytes that a material file may have");
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  EXPECT_EQ(OnlyMaterialBox(), std::string(kLuaErrorPrefix) + "data/DefaultMaterial.mat.lua is " +
+                                   std::to_string(size) + " bytes, more than the " +
+                                   std::to_string(kMaterialFileCap) +
+                                   " bytes that a material file may have");
 }
 
 TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
@@ -401,9 +383,8 @@ TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   // The folder's name is long here, and is broken as any long text is.
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+  EXPECT_EQ(OnlyMaterialBox(),
             std::string(kLuaErrorPrefix) +
                 FitForABox("cannot open data/DefaultMaterial.mat.lua: No such file or directory\n"
                            "in the folder " +
@@ -416,10 +397,7 @@ TEST_F(MaterialFixture, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
-            std::string(kLuaErrorPrefix) + "not enough memory");
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
+  EXPECT_EQ(OnlyMaterialBox(), std::string(kLuaErrorPrefix) + "not enough memory");
 }
 
 TEST_F(MaterialFixture, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
@@ -428,8 +406,7 @@ TEST_F(MaterialFixture, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo)
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  const std::string &text = FakeWin32::state.messageBoxes[0].text;
+  const std::string text = OnlyMaterialBox();
   const std::string said = "data/DefaultMaterial.mat.lua:2: stopped after ";
   const size_t at = text.find(said);
   ASSERT_NE(at, std::string::npos) << text;
@@ -466,13 +443,8 @@ TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty
   FakeLua::failNewState = false;
 
   EXPECT_EQ(FakeLua::newStateCalls, callsBefore + 1);
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].caption, "No Material");
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text,
+  EXPECT_EQ(OnlyMaterialBox(),
             "Lua could not start to read the material file data/DefaultMaterial.mat.lua");
-  EXPECT_TRUE(FakeD3D::state.compileCalls.empty());
-  EXPECT_EQ(s_material->vertexShader, nullptr);
-  EXPECT_EQ(s_material->fragmentShader, nullptr);
   EXPECT_EQ(s_luaState, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "movement/Movement.h"
 #include "tests/unit/AllocationCounter.h"
+#include "tests/unit/CaseName.h"
 #include "tests/unit/MaterialFixture.h"
 
 #include <map>
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0.0f,
                      -1.0f},
         MovementCase{"NoKeyStillSetsTheConstant", {}, {0.5f, 0.5f}, 0.0f, 0.0f}),
-    [](const ::testing::TestParamInfo<MovementCase> &info) { return info.param.name; });
+    CaseName<MovementCase>);
 
 // Without a vertex constant table there is nothing to set: after a failed
 // vertex shader (the device exists), and before any renderer exists.
@@ -125,9 +126,7 @@ TEST_P(MissingTableTest, TheKeysStillMoveButNoConstantIsSet) {
 INSTANTIATE_TEST_SUITE_P(Guard, MissingTableTest,
                          ::testing::Values(MissingTableCase{"NoVertexShader", false},
                                            MissingTableCase{"NoRenderer", true}),
-                         [](const ::testing::TestParamInfo<MissingTableCase> &info) {
-                           return info.param.name;
-                         });
+                         CaseName<MissingTableCase>);
 
 TEST_F(MovementTest, AFrameOfMovementAndRenderingAllocatesNothing) {
   FakeWin32::state.keyStates = {{VK_RIGHT, kDown}, {VK_UP, kDown}};

@@ -1,5 +1,6 @@
 #include "material/Shaders.h"
 #include "material/CompileFailureText.h"
+#include "tests/unit/CaseName.h"
 #include "tests/unit/MaterialFixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) 
   EXPECT_EQ(call.profile, "ps_3_0");
   EXPECT_EQ(call.flags, 0u);
   EXPECT_TRUE(Boxes().empty()) << "warnings of a successful compile are not shown";
-  EXPECT_EQ(FakeD3D::Label(shader), "pixelShader");
+  EXPECT_EQ(FakeD3D::Label(shader), "fragmentShader");
   EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{1.0f, 0.2f, 0.0f}));
   // Constants first, then the table and the messages go, then creation, then the code.
   const int set =
@@ -95,16 +96,19 @@ TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
   shader->Release();
 }
 
+enum class Stage { Vertex, Fragment };
+// What the failed compile gives besides its result.
+enum class Listing { None, ZeroTerminated, Unterminated };
+
 struct ShaderFailure {
   const char *name;
-  bool vertex;
-  bool compileFails;
-  bool messages;
-  bool terminated;
-  bool handsBack; // the failed compile gives code and constants too
-  const char *failingStep;
+  Stage stage;
+  bool compileFails = false;
+  Listing listing = Listing::None;
+  bool handsBackItsBuffers = false; // the failed compile gives code and constants too
+  const char *failingStep = nullptr;
   std::string expectedBox;
-  bool constantsSet;
+  bool constantsSet = false;
 };
 
 class ShaderFailureTest : public ShadersTest,
@@ -112,13 +116,14 @@ class ShaderFailureTest : public ShadersTest,
 
 TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   const ShaderFailure &f = GetParam();
-  const char *profile = f.vertex ? "vs_3_0" : "ps_3_0";
+  const bool vertex = f.stage == Stage::Vertex;
+  const char *profile = vertex ? "vs_3_0" : "ps_3_0";
   FakeD3D::CompileSetup &setup = FakeD3D::state.compile[profile];
   setup.fail = f.compileFails;
-  setup.messages = f.messages;
+  setup.messages = f.listing != Listing::None;
   setup.messageText = "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
-  setup.terminateText = f.terminated;
-  setup.handsBackOnFailure = f.handsBack;
+  setup.terminateText = f.listing != Listing::Unterminated;
+  setup.handsBackOnFailure = f.handsBackItsBuffers;
   if (f.failingStep)
     FakeD3D::state.failing.insert(f.failingStep);
   s_meshPosition_screen = {1.0f, 1.0f};
@@ -126,7 +131,7 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
 
   bool result;
   bool stored;
-  if (f.vertex) {
+  if (vertex) {
     IDirect3DVertexShader9 *shader = nullptr;
     result = LoadVertexShader("data/q.hlsl", &shader);
     stored = shader != nullptr;
@@ -141,17 +146,17 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{f.expectedBox});
   EXPECT_EQ(FakeWin32::state.messageBoxes.at(0).owner, Window());
   EXPECT_EQ(FakeWin32::state.messageBoxes.at(0).type, static_cast<UINT>(MB_ICONERROR));
-  const std::string constant = f.vertex ? "g_meshPosition_screen" : "g_colorModifier";
+  const std::string constant = vertex ? "g_meshPosition_screen" : "g_colorModifier";
   EXPECT_EQ(CallLog::Matching("SetFloatArray(constants(" + std::string(profile) + "), device, " +
                               constant)
                 .size(),
             f.constantsSet ? 1u : 0u);
   EXPECT_EQ(CallLog::Matching("SetDefaults").size(), 0u);
   if (f.compileFails) {
-    EXPECT_EQ(CallLog::Matching(f.vertex ? "CreateVertexShader" : "CreatePixelShader").size(), 0u)
+    EXPECT_EQ(CallLog::Matching(vertex ? "CreateVertexShader" : "CreatePixelShader").size(), 0u)
         << "creation is not attempted after a failed compile";
   }
-  if (f.vertex) {
+  if (vertex) {
     EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
     EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
     EXPECT_EQ(s_vertexShaderConstantTable != nullptr, !f.compileFails);
@@ -160,7 +165,7 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   // after a failed creation, the vertex constant table that movement uses.
   std::vector<std::string> expectedLeft = {"direct3d (1)", "device (1)", "declaration (1)",
                                            "vertexBuffer (1)", "indexBuffer (1)"};
-  if (f.vertex && !f.compileFails)
+  if (vertex && !f.compileFails)
     expectedLeft.push_back("constants(vs_3_0) (1)");
   EXPECT_EQ(FakeD3D::Unreleased(), expectedLeft);
 }
@@ -170,32 +175,60 @@ const std::string kListing = "q.hlsl(3,5): error X3000: syntax error: unexpected
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShaderFailureTest,
     ::testing::Values(
-        ShaderFailure{"FragmentCompileWithListing", false, true, true, true, false, nullptr,
-                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" +
-                          kListing,
-                      false},
+        ShaderFailure{.name = "FragmentCompileWithListing",
+                      .stage = Stage::Fragment,
+                      .compileFails = true,
+                      .listing = Listing::ZeroTerminated,
+                      .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
+                                     "data/q.hlsl:\n" + kListing},
+        ShaderFailure{.name = "FragmentCompileWithUnterminatedListing",
+                      .stage = Stage::Fragment,
+                      .compileFails = true,
+                      .listing = Listing::Unterminated,
+                      .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
+                                     "data/q.hlsl:\n" + kListing},
+        ShaderFailure{.name = "FragmentCompileWithoutMessages",
+                      .stage = Stage::Fragment,
+                      .compileFails = true,
+                      .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
+                                     "data/q.hlsl"},
+        ShaderFailure{.name = "FragmentCompileHandingBackItsBuffers",
+                      .stage = Stage::Fragment,
+                      .compileFails = true,
+                      .listing = Listing::ZeroTerminated,
+                      .handsBackItsBuffers = true,
+                      .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
+                                     "data/q.hlsl:\n" + kListing},
         ShaderFailure{
-            "FragmentCompileWithUnterminatedListing", false, true, true, false, false, nullptr,
-            std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" + kListing,
-            false},
-        ShaderFailure{"FragmentCompileWithoutMessages", false, true, false, true, false, nullptr,
-                      std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl", false},
-        ShaderFailure{
-            "FragmentCompileHandingBackItsBuffers", false, true, true, true, true, nullptr,
-            std::string("No Fragment Shader|") + kFragmentPrefix + "data/q.hlsl:\n" + kListing,
-            false},
-        ShaderFailure{"FragmentCreation", false, false, false, true, false, "CreatePixelShader",
-                      "No Fragment Shader|DirectX failed to create the fragment shader", true},
-        ShaderFailure{
-            "VertexCompileWithListing", true, true, true, true, false, nullptr,
-            std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl:\n" + kListing, false},
-        ShaderFailure{"VertexCompileWithoutMessages", true, true, false, true, false, nullptr,
-                      std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl", false},
-        ShaderFailure{"VertexCompileHandingBackItsBuffers", true, true, false, true, true, nullptr,
-                      std::string("No Vertex Shader|") + kVertexPrefix + "data/q.hlsl", false},
-        ShaderFailure{"VertexCreation", true, false, true, true, false, "CreateVertexShader",
-                      "No Vertex Shader|DirectX failed to create the vertex shader", true}),
-    [](const ::testing::TestParamInfo<ShaderFailure> &info) { return info.param.name; });
+            .name = "FragmentCreation",
+            .stage = Stage::Fragment,
+            .failingStep = "CreatePixelShader",
+            .expectedBox = "No Fragment Shader|DirectX failed to create the fragment shader",
+            .constantsSet = true},
+        ShaderFailure{.name = "VertexCompileWithListing",
+                      .stage = Stage::Vertex,
+                      .compileFails = true,
+                      .listing = Listing::ZeroTerminated,
+                      .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
+                                     "data/q.hlsl:\n" + kListing},
+        ShaderFailure{.name = "VertexCompileWithoutMessages",
+                      .stage = Stage::Vertex,
+                      .compileFails = true,
+                      .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
+                                     "data/q.hlsl"},
+        ShaderFailure{.name = "VertexCompileHandingBackItsBuffers",
+                      .stage = Stage::Vertex,
+                      .compileFails = true,
+                      .handsBackItsBuffers = true,
+                      .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
+                                     "data/q.hlsl"},
+        ShaderFailure{.name = "VertexCreation",
+                      .stage = Stage::Vertex,
+                      .listing = Listing::ZeroTerminated,
+                      .failingStep = "CreateVertexShader",
+                      .expectedBox = "No Vertex Shader|DirectX failed to create the vertex shader",
+                      .constantsSet = true}),
+    CaseName<ShaderFailure>);
 
 TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
   const char listing[] = {'e', 'r', 'r', '\0', 'x'};
