@@ -2,29 +2,17 @@
 # auxiliary library only. The program opens no standard library, and lua.c and
 # luac.c are programs of their own.
 #
-# LUA_SOURCE_ARCHIVE names a local copy of the source tarball (tools/build
-# passes Debian's lua5.2 .orig.tar.gz, which holds the pristine 5.2.4 files);
-# without it the official tarball is downloaded. Either way its hash is checked.
+# The source is lua.org's tarball, checked by its hash; FETCHCONTENT_SOURCE_DIR_LUA
+# names a local copy instead (tools/common.sh passes Debian's lua5.2 source,
+# the pristine 5.2.4 files, checked there by the hash of Debian's tarball).
 include(FetchContent)
 
-set(LUA_SOURCE_ARCHIVE "" CACHE FILEPATH "Local Lua 5.2.4 source tarball")
-
-if(LUA_SOURCE_ARCHIVE)
-  set(_lua_url "${LUA_SOURCE_ARCHIVE}")
-  set(_lua_hash 86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0)
-else()
-  set(_lua_url https://www.lua.org/ftp/lua-5.2.4.tar.gz)
-  set(_lua_hash b9e2e4aad6789b3b63a056d442f7b39f0ecfca3ae0f1fc0ae4e9614401b69f4b)
-endif()
-
 FetchContent_Declare(lua
-  URL "${_lua_url}"
-  URL_HASH SHA256=${_lua_hash}
+  URL https://www.lua.org/ftp/lua-5.2.4.tar.gz
+  URL_HASH SHA256=b9e2e4aad6789b3b63a056d442f7b39f0ecfca3ae0f1fc0ae4e9614401b69f4b
   DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
-FetchContent_GetProperties(lua)
-if(NOT lua_POPULATED)
-  FetchContent_Populate(lua)
-endif()
+# Lua has no CMakeLists.txt of its own: this only makes its source available.
+FetchContent_MakeAvailable(lua)
 
 set(_lua_src ${lua_SOURCE_DIR}/src)
 add_library(lua STATIC

@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsState.h"
 #include "graphics/Mesh.h"
+#include "graphics/ReleaseAndClear.h"
 #include "material/Material.h"
 #include "material/ShaderState.h"
 

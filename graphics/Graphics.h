@@ -4,8 +4,11 @@
 
 namespace Graphics {
 
-// Builds the renderer for the window: true when the device, the quad and the
-// material exist. Reports its own failures before returning false.
+// Builds the renderer for the window: true when the device and the quad exist
+// and the material file has been read into a Material, whether or not its
+// shaders were built (a stage that was not is reported in its own box and
+// stays empty). False, after one box and with everything released again,
+// when the device or the quad could not be made.
 bool Initialize(HWND window);
 
 // Draws and presents one frame. Does nothing unless Initialize succeeded.

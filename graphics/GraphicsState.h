@@ -28,12 +28,3 @@ extern Material *s_material;
 extern IDirect3DVertexDeclaration9 *s_vertexDeclaration;
 extern IDirect3DVertexBuffer9 *s_vertexBuffer;
 extern IDirect3DIndexBuffer9 *s_indexBuffer;
-
-// Gives up the one reference, if there is one, and empties the pointer, so
-// that nothing can be released twice.
-template <typename Object> void ReleaseAndClear(Object *&object) {
-  if (object) {
-    object->Release();
-    object = nullptr;
-  }
-}

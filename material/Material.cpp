@@ -2,6 +2,7 @@
 
 #include "graphics/ErrorBox.h"
 #include "graphics/GraphicsState.h"
+#include "graphics/ReleaseAndClear.h"
 #include "material/ChunkCheck.h"
 #include "material/ColorRounding.h"
 #include "material/MaterialState.h"

@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
+import harness  # noqa: E402,F401  (the paths of the build and the wine wrapper)
 import screen  # noqa: E402
 from pictures import quad_shown  # noqa: E402
 
@@ -79,7 +80,7 @@ def frame_of(window):
 class Run:
     def __init__(self, program, arguments):
         self.name = os.path.basename(program)
-        wrapper = os.environ.get("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator"))
+        wrapper = os.environ["MYGAME_WINE"]
         # A session of its own, so that ending it ends whatever it started.
         self.process = subprocess.Popen([wrapper, os.environ["WINEPREFIX"], program] + arguments,
                                         cwd=REPO,

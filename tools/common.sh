@@ -8,7 +8,8 @@ BUILD="$ROOT/build"
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils x11-apps xdotool
-  wmctrl libgl1-mesa-dri python3 python3-pytest procps ca-certificates)
+  wmctrl libgl1-mesa-dri python3 python3-pytest python3-pytest-timeout procps ca-certificates
+  shellcheck)
 
 LUA_ORIG=lua5.2_5.2.4.orig.tar.gz
 LUA_ORIG_SHA256=86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0
@@ -89,38 +90,49 @@ add_deb_src() {
 }
 
 # Debian's lua5.2 source package carries the pristine 5.2.4 tarball as its
-# .orig.tar.gz; it is used as it is, without Debian's patches.
+# .orig.tar.gz; it is checked here, by the hash above, unpacked under
+# build/deps and handed to CMake as FETCHCONTENT_SOURCE_DIR_LUA, without
+# Debian's patches. Without it CMake downloads lua.org's tarball, checked by
+# its own hash in cmake/Lua.cmake.
 fetch_lua_source() {
   local archive="$BUILD/deps/$LUA_ORIG"
-  if [ -f "$archive" ] && echo "$LUA_ORIG_SHA256  $archive" | sha256sum -c --status; then
-    LUA_ARCHIVE=$archive
-    return
+  LUA_SOURCE_DIR="$BUILD/deps/lua5.2-5.2.4"
+  [ -f "$LUA_SOURCE_DIR/src/lua.h" ] && return
+  if ! { [ -f "$archive" ] && echo "$LUA_ORIG_SHA256  $archive" | sha256sum -c --status; }; then
+    LUA_SOURCE_DIR=
+    command -v apt-get >/dev/null || return 0
+    has_deb_src || add_deb_src
+    echo "Fetching the Lua 5.2.4 source from Debian's lua5.2 package"
+    local download
+    download=$(mktemp -d)
+    if (cd "$download" && apt-get source --download-only -qq lua5.2 >/dev/null 2>&1) &&
+      echo "$LUA_ORIG_SHA256  $download/$LUA_ORIG" | sha256sum -c --status; then
+      mkdir -p "$BUILD/deps"
+      mv "$download/$LUA_ORIG" "$archive"
+      rm -rf "$download"
+    else
+      rm -rf "$download"
+      echo "Debian's lua5.2 source was not available; CMake will download lua-5.2.4.tar.gz"
+      return 0
+    fi
+    LUA_SOURCE_DIR="$BUILD/deps/lua5.2-5.2.4"
   fi
-  LUA_ARCHIVE=
-  command -v apt-get >/dev/null || return 0
-  has_deb_src || add_deb_src
-  echo "Fetching the Lua 5.2.4 source from Debian's lua5.2 package"
-  local download
-  download=$(mktemp -d)
-  if (cd "$download" && apt-get source --download-only -qq lua5.2 >/dev/null 2>&1) &&
-    echo "$LUA_ORIG_SHA256  $download/$LUA_ORIG" | sha256sum -c --status; then
-    mkdir -p "$BUILD/deps"
-    mv "$download/$LUA_ORIG" "$archive"
-    LUA_ARCHIVE=$archive
-  else
-    echo "Debian's lua5.2 source was not available; CMake will download lua-5.2.4.tar.gz"
-  fi
-  rm -rf "$download"
+  tar -xzf "$archive" -C "$BUILD/deps"
 }
 
+# Configures build/ with the mingw preset (CMakePresets.json), again only
+# when the python3 or the Lua source it was configured with has changed.
 configure() {
   if [ -f "$BUILD/CMakeCache.txt" ] &&
-    grep -qx "Python3_EXECUTABLE:[A-Z]*=$PYTHON" "$BUILD/CMakeCache.txt"; then
+    grep -qx "Python3_EXECUTABLE:[A-Z]*=$PYTHON" "$BUILD/CMakeCache.txt" &&
+    { [ -z "$LUA_SOURCE_DIR" ] ||
+      grep -qx "FETCHCONTENT_SOURCE_DIR_LUA:[A-Z]*=$LUA_SOURCE_DIR" "$BUILD/CMakeCache.txt"; }; then
     return
   fi
   [ -f "$BUILD/CMakeCache.txt" ] || echo "Configuring build/ (once)"
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DPython3_EXECUTABLE="$PYTHON" ${LUA_ARCHIVE:+-DLUA_SOURCE_ARCHIVE="$LUA_ARCHIVE"} \
+  local lua=()
+  [ -z "$LUA_SOURCE_DIR" ] || lua=(-DFETCHCONTENT_SOURCE_DIR_LUA="$LUA_SOURCE_DIR")
+  (cd "$ROOT" && cmake --preset mingw -DPython3_EXECUTABLE="$PYTHON" "${lua[@]}") \
     >"$BUILD/configure.log" 2>&1 || { cat "$BUILD/configure.log"; return 1; }
 }
 
@@ -129,7 +141,7 @@ configure() {
 # and everything else (warnings, errors) is shown as it comes.
 build_targets() {
   local what=${BUILD_WHAT:-the program, its tests and benchmarks (under a minute the first time)}
-  local targets=()
+  local targets=() status=0
   [ $# = 0 ] || targets=(--target "$@")
   cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" -- --no-print-directory 2>&1 |
     awk -v what="$what" '
@@ -138,8 +150,8 @@ build_targets() {
         if (!said && ($0 ~ /Building|Linking/)) { print "Building " what; fflush(); said = 1 }
         next
       }
-      { print; fflush() }'
-  [ "${PIPESTATUS[0]}" = 0 ] && [ -f "$BUILD/MyGame.exe" ]
+      { print; fflush() }' || status=$?
+  [ "$status" = 0 ] && [ -f "$BUILD/MyGame.exe" ]
 }
 
 # Everything up to a configured build tree, without building.
@@ -164,25 +176,14 @@ build_program() {
 
 SESSION_PIDS=()
 
+# Xvfb and openbox, started the one way the project starts them
+# (tests/e2e/display.py), and left running until stop_session.
 start_display() {
-  local fdfile
-  fdfile=$(mktemp)
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
-  SESSION_PIDS+=($!)
-  for _ in $(seq 100); do
-    [ -s "$fdfile" ] && break
-    sleep 0.05
-  done
-  export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
-  rm -f "$fdfile"
-  [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
-  # Without a window manager every window destroy in Wine stalls for 2 s.
-  openbox >/dev/null 2>&1 &
-  SESSION_PIDS+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
+  local started display xvfb manager
+  started=$("$PYTHON" "$ROOT/tests/e2e/display.py") || return 1
+  read -r display xvfb manager <<<"$started"
+  SESSION_PIDS+=("$xvfb" "$manager")
+  export DISPLAY=$display
 }
 
 # One Wine prefix serves every tool: tools/run, tools/test, tools/pytest,

@@ -15,10 +15,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import screen  # noqa: E402
-from harness import resident_bytes, unix_pid_of  # noqa: E402
+from harness import BUILD, resident_bytes, unix_pid_of  # noqa: E402
 from pictures import quad_shown  # noqa: E402
 
-BUILD = os.environ["MYGAME_BUILD"]
 REPO = os.path.dirname(os.path.dirname(HERE))
 RUNS = int(os.environ.get("MYGAME_BENCH_RUNS", "3"))
 SECONDS = float(os.environ.get("MYGAME_BENCH_SECONDS", "8"))

@@ -6,18 +6,7 @@ import re
 
 import pytest
 
-from harness import REPO, Game
-
-BUILD = os.path.join(REPO, "build")
-# Where the build puts what the tests run; tools/test and ctest set them too.
-for _name, _default in (("MYGAME_BUILD", BUILD),
-                        ("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
-                        ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
-                        ("MYGAME_STANDIN", os.path.join(BUILD, "tests", "e2e_standin.exe")),
-                        ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
-                        ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),
-                        ("MYGAME_E2E_FAILURES", os.path.join(BUILD, "e2e-failures"))):
-    os.environ.setdefault(_name, _default)
+from harness import Game
 
 
 def pytest_addoption(parser):

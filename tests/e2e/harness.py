@@ -18,6 +18,18 @@ import screen
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+# Where the build puts what the tests run. This is the one place that says
+# so: ctest passes only MYGAME_BUILD, for a build tree elsewhere, and the
+# tools pass WINEPREFIX, which they share with everything they start.
+BUILD = os.environ.setdefault("MYGAME_BUILD", os.path.join(REPO, "build"))
+for _name, _default in (("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
+                        ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
+                        ("MYGAME_STANDIN", os.path.join(BUILD, "tests", "e2e_standin.exe")),
+                        ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
+                        ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),
+                        ("MYGAME_E2E_FAILURES", os.path.join(BUILD, "e2e-failures"))):
+    os.environ.setdefault(_name, _default)
+
 
 def _required(name):
     value = os.environ.get(name)
@@ -59,55 +71,6 @@ def resident_bytes(pid, field="VmRSS"):
             if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
     raise RuntimeError("no %s for %d" % (field, pid))
-
-
-class Display:
-    """An X display of a test's own, with openbox, for a screen unlike the
-    session's (one without GLX, say)."""
-
-    def __init__(self, *xvfb_args):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"]
-            + list(xvfb_args), pass_fds=[write], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + 10
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read], [], [], max(deadline - time.monotonic(), 0))
-            chunk = os.read(read, 16) if ready else b""
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip():
-            self.server.kill()
-            self.server.wait()
-            raise RuntimeError("Xvfb %s did not start within 10 s" % " ".join(xvfb_args))
-        self.name = ":" + number.decode().strip()
-        env = dict(os.environ, DISPLAY=self.name)
-        self.manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
-            if b"window id" in check.stdout:
-                break
-            time.sleep(0.05)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        for process in (self.manager, self.server):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
 
 
 class Game:

@@ -68,3 +68,30 @@ def centred_quad(width, height):
     """Where the quad stands at the start: a quarter of the client area's
     width and height, in its middle, as (x, y, width, height)."""
     return (width * 3 // 8, height * 3 // 8, width // 4, height // 4)
+
+
+def check_picture(game, tint):
+    """The default picture, tinted: a quad of a quarter of the client area in
+    its middle, each corner's grey times the tint just inside it, and black
+    just outside each edge. Returns the client area's image."""
+    image = game.wait_for_client(quad_shown)
+    game.expect(*centred_quad(image.width, image.height))
+    bounds = quad_bounds(image)
+    assert bounds, "no quad on the screen"
+    left, top, right, bottom = bounds
+    # A quarter of the client area's width and height, in its middle.
+    assert abs((right - left + 1) - image.width / 4) <= 3, (bounds, image.width)
+    assert abs((bottom - top + 1) - image.height / 4) <= 3, (bounds, image.height)
+    assert abs((left + right) / 2 - image.width / 2) <= 3, bounds
+    expected = expected_corners(tint)
+    for corner, (x, y) in corner_points(bounds).items():
+        game.expect(x - 1, y - 1, 3, 3, (255, 0, 255))
+        pixel = image.pixel(x, y)
+        assert close_color(pixel, expected[corner], 12), \
+            "%s is %r, not about %r" % (corner, pixel, expected[corner])
+    # Just outside each edge, the black background.
+    for x, y in outside_points(bounds):
+        game.expect(x - 1, y - 1, 3, 3, (0, 255, 255))
+        assert is_black(image.pixel(x, y)), "(%d, %d) outside the quad is %r" % (
+            x, y, image.pixel(x, y))
+    return image

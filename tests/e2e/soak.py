@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import REPO, Game  # noqa: E402
+from harness import BUILD, Game  # noqa: E402
 from pictures import quad_bounds, quad_shown  # noqa: E402
 
 MIB = 1024 * 1024
@@ -65,7 +65,7 @@ def write_samples(samples, build):
 
 def main():
     duration = float(os.environ.get("MYGAME_SOAK_SECONDS", "600"))
-    build = os.environ.get("MYGAME_BUILD", os.path.join(REPO, "build"))
+    build = BUILD
     with Game() as game:
         game.window()
         assert quad_shown(game.wait_for_client(quad_shown)), "no picture at start"

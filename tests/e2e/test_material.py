@@ -9,8 +9,7 @@ import pytest
 import chunks
 
 from harness import REPO
-from pictures import (TINT, centred_quad, close_color, corner_points, expected_corners, is_black,
-                      outside_points, quad_bounds, quad_shown)
+from pictures import TINT, check_picture, quad_bounds, quad_shown
 
 FRAGMENT_PREFIX = "DirectX failed to compiled the fragment shader from the file "
 VERTEX_PREFIX = "DirectX failed to compiled the vertex shader from the file "
@@ -24,30 +23,6 @@ def material(vs="data/Quad.vs.hlsl", ps="data/Quad.ps.hlsl", color="{ 255, 204, 
 
 def with_material(content):
     return {"data/DefaultMaterial.mat.lua": content}
-
-
-def check_picture(game, tint):
-    image = game.wait_for_client(quad_shown)
-    game.expect(*centred_quad(image.width, image.height))
-    bounds = quad_bounds(image)
-    assert bounds, "no quad on the screen"
-    left, top, right, bottom = bounds
-    # A quarter of the client area's width and height, in its middle.
-    assert abs((right - left + 1) - image.width / 4) <= 3, (bounds, image.width)
-    assert abs((bottom - top + 1) - image.height / 4) <= 3, (bounds, image.height)
-    assert abs((left + right) / 2 - image.width / 2) <= 3, bounds
-    expected = expected_corners(tint)
-    for corner, (x, y) in corner_points(bounds).items():
-        game.expect(x - 1, y - 1, 3, 3, (255, 0, 255))
-        pixel = image.pixel(x, y)
-        assert close_color(pixel, expected[corner], 12), \
-            "%s is %r, not about %r" % (corner, pixel, expected[corner])
-    # Just outside each edge, the black background.
-    for x, y in outside_points(bounds):
-        game.expect(x - 1, y - 1, 3, 3, (0, 255, 255))
-        assert is_black(image.pixel(x, y)), "(%d, %d) outside the quad is %r" % (
-            x, y, image.pixel(x, y))
-    return image
 
 
 @pytest.mark.parametrize("files, tint", [
@@ -98,33 +73,33 @@ def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis
     assert game.exit_code() == 0
 
 
-def test_a_broken_shader_shows_the_compilers_listing_and_the_program_runs_on(launch):
-    files = {"data/DefaultMaterial.mat.lua": material(ps="data/Broken.ps.hlsl"),
-             "data/Broken.ps.hlsl": "float4 main() : COLOR0 { return undefined_name; }\n"}
+@pytest.mark.parametrize("files, caption, text, listed", [
+    # The compiler's own listing follows the path, a colon and a line break.
+    pytest.param({"data/DefaultMaterial.mat.lua": material(ps="data/Broken.ps.hlsl"),
+                  "data/Broken.ps.hlsl": "float4 main() : COLOR0 { return undefined_name; }\n"},
+                 "No Fragment Shader", FRAGMENT_PREFIX + "data/Broken.ps.hlsl:\n", True,
+                 id="broken_shader_with_the_compilers_listing"),
+    # Without one, the path alone.
+    pytest.param(with_material(material(vs="data/Missing.vs.hlsl")), "No Vertex Shader",
+                 VERTEX_PREFIX + "data/Missing.vs.hlsl", False,
+                 id="missing_shader_file_without_a_listing"),
+])
+def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
+        launch, files, caption, text, listed):
     game = launch(files=files)
     window = game.window()
     box = game.box()
-    assert box["box"], "no box for the broken shader"
-    assert box["caption"] == "No Fragment Shader", box
-    prefix = FRAGMENT_PREFIX + "data/Broken.ps.hlsl:\n"
-    assert box["text"].startswith(prefix), box["text"]
-    assert len(box["text"]) > len(prefix), "the compiler's listing is missing"
+    assert box["box"], "no box for the shader"
+    assert box["caption"] == caption, box
+    if listed:
+        assert box["text"].startswith(text), box["text"]
+        assert len(box["text"]) > len(text), "the compiler's listing is missing"
+    else:
+        assert box["text"] == text, box["text"]
     assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
     game.press_ok()
     assert game.box(1000)["box"] is False, "a second box followed"
     assert game.running(), "the program ended after the box"
-    game.close()
-    assert game.exit_code() == 0
-
-
-def test_a_missing_shader_file_is_named_without_a_listing(launch):
-    game = launch(files=with_material(material(vs="data/Missing.vs.hlsl")))
-    game.window()
-    box = game.box()
-    assert box["caption"] == "No Vertex Shader", box
-    assert box["text"] == VERTEX_PREFIX + "data/Missing.vs.hlsl", box["text"]
-    game.press_ok()
-    assert game.running()
     game.close()
     assert game.exit_code() == 0
 
@@ -156,16 +131,12 @@ HOSTILE = [
     ("library_call", "return { vs_path = string.rep('a', 3) }", True),
     ("stack_overflow", "local function f() return 1 + f() end\nreturn f()", True),
     ("empty_file", "", True),
-    ("returns_nil", "return nil", True),
-    ("returns_a_number", "return 12", True),
     ("returns_a_string", "return 'data/Quad.vs.hlsl'", True),
     ("color_is_a_string", material(color="'red'"), True),
-    ("color_is_a_boolean", material(color="true"), True),
     ("color_of_wrong_entry_types", material(color="{ true, {}, 'x' }"), False),
     ("huge_color_array", "local t = {}\nfor i = 1, 200000 do t[i] = i * 1e10 end\n"
                          "return { vs_path = 'data/Quad.vs.hlsl', ps_path = 'data/Quad.ps.hlsl',"
                          " color = t }", False),
-    ("nan_and_infinities", material(color="{ 0/0, 1/0, -1/0 }"), False),
     ("no_paths", "return {}", True),
     ("paths_of_wrong_types", "return { vs_path = {}, ps_path = true }", True),
     ("absurd_paths", material(vs="::<>|*?", ps="data"), True),

@@ -2,26 +2,19 @@
 its own folder."""
 
 import os
-import re
-import subprocess
 import zipfile
 
 import pytest
 
-from pictures import TINT
-from test_material import check_picture
+from harness import BUILD
+from package import make_package
+from pictures import TINT, check_picture
 
 
 @pytest.fixture(scope="module")
 def package():
     """The zip, made by CPack as tools/package makes it."""
-    build = os.environ["MYGAME_BUILD"]
-    made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
-                           build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          timeout=120)
-    found = re.search(r"^CPack: - package: (.*) generated\.$", made.stdout, re.MULTILINE)
-    assert made.returncode == 0 and found, made.stdout
-    return found.group(1)
+    return make_package(BUILD)
 
 
 def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, launch, tmp_path):

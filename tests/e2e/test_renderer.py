@@ -2,7 +2,7 @@
 
 import pytest
 
-from harness import Display
+from display import Display
 from pictures import close_color
 
 
