@@ -42,11 +42,11 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def unix_pid_of(exe, display):
-    """The Linux process that runs the program: the newest whose command line
-    names it, in this prefix and on this display."""
+def processes_running(exe, environment=()):
+    """The Linux processes that run the program (their command names it),
+    with the given entries in their environment."""
     name = os.path.basename(exe).encode()
-    wanted = {b"WINEPREFIX=" + _required("WINEPREFIX").encode(), b"DISPLAY=" + display.encode()}
+    wanted = {entry.encode() for entry in environment}
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -55,11 +55,19 @@ def unix_pid_of(exe, display):
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 command = f.read().split(b"\0")[0]
             with open("/proc/%s/environ" % entry, "rb") as f:
-                environment = set(f.read().split(b"\0"))
+                variables = set(f.read().split(b"\0"))
         except OSError:
             continue
-        if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= environment:
+        if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= variables:
             found.append(int(entry))
+    return found
+
+
+def unix_pid_of(exe, display):
+    """The Linux process that runs the program: the newest one in this prefix
+    and on this display."""
+    found = processes_running(exe, ["WINEPREFIX=" + _required("WINEPREFIX"),
+                                    "DISPLAY=" + display])
     assert found, "no Linux process runs %s" % exe
     return max(found)
 

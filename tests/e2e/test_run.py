@@ -9,28 +9,12 @@ import time
 
 import pytest
 
-from harness import REPO
+from harness import REPO, processes_running
 
 CAPTURE = os.path.join(REPO, "tools", "capture.py")
 # What a bound may be overrun by: the one-second polls, the end of the program
 # and of its Wine server.
 SLACK_S = 8
-
-
-def running(name):
-    """The Linux processes whose command line names the program."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                command = f.read()
-        except OSError:
-            continue
-        if name.encode() in command and b"capture.py" not in command:
-            found.append(int(entry))
-    return found
 
 
 def capture(tmp_path, program, *arguments, **bounds):
@@ -60,7 +44,7 @@ def test_the_game_is_pictured_in_its_frame_closed_and_exits_zero(tmp_path):
     # The outer window, as framed: about the 800 by 600 of the window itself.
     width, height = png_size(picture)
     assert 790 <= width <= 820 and 590 <= height <= 640, (width, height)
-    assert not running("MyGame.exe")
+    assert not processes_running(os.environ["MYGAME_EXE"]), "MyGame.exe was left running"
 
 
 @pytest.mark.parametrize("arguments, bounds, returncode, said, within", [
@@ -91,5 +75,5 @@ def test_each_wait_is_bounded_and_its_end_said_in_one_line(tmp_path, arguments, 
         assert seconds < within + SLACK_S, "it took %.1f s" % seconds
     if returncode != 0 and "nowindow" in arguments:
         assert not picture.exists(), "a picture was saved without a window"
-    assert not running(os.path.basename(standin)), "the stand-in was left running"
+    assert not processes_running(standin), "the stand-in was left running"
 

@@ -4,6 +4,7 @@
 // description, so that a test can make a chunk with exactly one fault.
 
 extern "C" {
+#include <lauxlib.h>
 #include <lopcodes.h>
 #include <lua.h>
 }
@@ -120,6 +121,23 @@ private:
 
   std::string out_;
 };
+
+// The chunk that lua_dump writes for the source, as luac would; empty when
+// the source does not compile.
+inline std::string Dumped(const std::string &source) {
+  lua_State *compiler = luaL_newstate();
+  std::string chunk;
+  if (luaL_loadstring(compiler, source.c_str()) == LUA_OK)
+    lua_dump(
+        compiler,
+        [](lua_State *, const void *bytes, size_t size, void *out) {
+          static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
+          return 0;
+        },
+        &chunk);
+  lua_close(compiler);
+  return chunk;
+}
 
 inline Instruction Abc(OpCode op, int a, int b, int c) {
   return CREATE_ABC(op, a, b, c);

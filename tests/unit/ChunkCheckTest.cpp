@@ -220,21 +220,6 @@ TEST_F(MaterialFixture, ATruncatedBuiltChunkIsRefused) {
       << FakeWin32::state.messageBoxes[0].text;
 }
 
-std::string Dump(const std::string &source) {
-  lua_State *compiler = luaL_newstate();
-  std::string chunk;
-  if (luaL_loadstring(compiler, source.c_str()) == LUA_OK)
-    lua_dump(
-        compiler,
-        [](lua_State *, const void *bytes, size_t size, void *out) {
-          static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
-          return 0;
-        },
-        &chunk);
-  lua_close(compiler);
-  return chunk;
-}
-
 // Materials that use much of the language, as luac writes them: the check
 // refuses none of them, and each is read in full.
 const char *const kRichMaterials[] = {
@@ -258,7 +243,7 @@ TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
   for (const char *source : kRichMaterials) {
     FakeWin32::Reset();
     FakeD3D::Reset();
-    const std::string chunk = Dump(source);
+    const std::string chunk = Dumped(source);
     ASSERT_FALSE(chunk.empty()) << source;
     EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "") << source;
     WriteMaterial(chunk);
@@ -283,7 +268,7 @@ TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
   const int count = wanted ? std::atoi(wanted) : 1500;
   std::vector<std::string> chunks = {ChunkWriter::Write(ValidMaterial())};
   for (const char *source : kRichMaterials)
-    chunks.push_back(Dump(source));
+    chunks.push_back(Dumped(source));
   const char *seed = std::getenv("MYGAME_MUTATION_SEED");
   std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261222u);
   const auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };

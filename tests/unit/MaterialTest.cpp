@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeLua.h"
 #include "tests/unit/AllocationCounter.h"
 #include "tests/unit/CaseName.h"
+#include "tests/unit/ChunkBuilder.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -118,17 +119,8 @@ TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysB
 }
 
 TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
-  lua_State *compiler = luaL_newstate();
-  ASSERT_EQ(luaL_loadstring(compiler, "return { vs_path = 'pre.vs', ps_path = 'pre.ps' }"), LUA_OK);
-  std::string chunk;
-  lua_dump(
-      compiler,
-      [](lua_State *, const void *bytes, size_t size, void *out) {
-        static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
-        return 0;
-      },
-      &chunk);
-  lua_close(compiler);
+  const std::string chunk = Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }");
+  ASSERT_FALSE(chunk.empty());
   WriteMaterial(chunk);
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
