@@ -10,5 +10,8 @@
 /* SETLIST stores into a register that it expects to hold a table; in a
    damaged precompiled chunk it may hold anything. An error, not a write
    through whatever the register holds. */
-#define luai_runtimecheck(L, c) \
-  { if (!(c)) luaG_runerror(L, "damaged precompiled chunk: SETLIST on a value that is not a table"); }
+#define luai_runtimecheck(L, c)                                                                    \
+  {                                                                                                \
+    if (!(c))                                                                                      \
+      luaG_runerror(L, "damaged precompiled chunk: SETLIST on a value that is not a table");       \
+  }

@@ -108,7 +108,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   vsConstants->SetFloatArray(device, "g_meshPosition_screen", position, 2);
   IDirect3DPixelShader9 *fragmentShader = nullptr;
   IDirect3DVertexShader9 *vertexShader = nullptr;
-  device->CreatePixelShader(static_cast<const DWORD *>(psCode->GetBufferPointer()), &fragmentShader);
+  device->CreatePixelShader(static_cast<const DWORD *>(psCode->GetBufferPointer()),
+                            &fragmentShader);
   device->CreateVertexShader(static_cast<const DWORD *>(vsCode->GetBufferPointer()), &vertexShader);
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},

@@ -1,4 +1,5 @@
 #include "material/Shaders.h"
+#include "graphics/ErrorBox.h"
 #include "material/CompileFailureText.h"
 #include "tests/unit/CaseName.h"
 #include "tests/unit/MaterialFixture.h"
@@ -235,6 +236,17 @@ TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
   EXPECT_EQ(CompileFailureText("P ", "f", listing, sizeof(listing)), "P f:\nerr");
   EXPECT_EQ(CompileFailureText("P ", "f", listing, 2), "P f:\ner");
   EXPECT_EQ(CompileFailureText("P ", "f", nullptr, 0), "P f");
+}
+
+TEST(CompileFailureTextTest, CutsThePathAndTheListingToFitABoxButNotThePrefix) {
+  const std::string path = "data/" + std::string(6000, 'x') + ".hlsl";
+  std::string listing;
+  for (int i = 0; i < 3000; ++i)
+    listing += "error line\n";
+  EXPECT_EQ(CompileFailureText("DirectX failed to compiled the vertex shader from the file ",
+                               path.c_str(), listing.data(), listing.size()),
+            "DirectX failed to compiled the vertex shader from the file " + FitForABox(path, 1) +
+                ":\n" + FitForABox(listing));
 }
 
 TEST_F(MaterialFixture, ABrokenFragmentShaderIsReportedAndTheVertexShaderStillBuilt) {
