@@ -3,10 +3,10 @@
 #include "tests/fakes/CallLog.h"
 
 #include <cctype>
-#include <initializer_list>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace FakeD3D {
 
@@ -301,8 +301,8 @@ HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *function,
 
 HRESULT STDMETHODCALLTYPE Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags,
                                         D3DCOLOR color, float z, DWORD stencil) {
-  RECORD_CALL("Clear(" + std::to_string(count) + ", " + Label(rects) + ", " + ClearFlags(flags) + ", " +
-              Hex(color) + ", " + Number(z) + ", " + std::to_string(stencil) + ")");
+  RECORD_CALL("Clear(" + std::to_string(count) + ", " + Label(rects) + ", " + ClearFlags(flags) +
+              ", " + Hex(color) + ", " + Number(z) + ", " + std::to_string(stencil) + ")");
   return D3D_OK;
 }
 
@@ -336,8 +336,8 @@ HRESULT STDMETHODCALLTYPE Device::SetIndices(IDirect3DIndexBuffer9 *buffer) {
 HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex,
                                                        UINT minVertex, UINT vertexCount,
                                                        UINT startIndex, UINT primitiveCount) {
-  RECORD_CALL("DrawIndexedPrimitive(" + Primitive(type) + ", " + std::to_string(baseVertex) +
-              ", " + std::to_string(minVertex) + ", " + std::to_string(vertexCount) + ", " +
+  RECORD_CALL("DrawIndexedPrimitive(" + Primitive(type) + ", " + std::to_string(baseVertex) + ", " +
+              std::to_string(minVertex) + ", " + std::to_string(vertexCount) + ", " +
               std::to_string(startIndex) + ", " + std::to_string(primitiveCount) + ")");
   return D3D_OK;
 }
