@@ -202,11 +202,11 @@ bool ReadMaterialFile(std::string *bytes, std::string *why) {
 // Where the chunk begins, as luaL_loadfile reads a file: after a UTF-8 byte
 // order mark, and with a first line that starts with '#' left out (its line
 // break kept, so that line numbers stay true).
-size_t ChunkStart(std::string *bytes) {
-  size_t start = bytes->compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  if (start < bytes->size() && (*bytes)[start] == '#') {
-    const size_t lineEnd = bytes->find('\n', start);
-    start = lineEnd == std::string::npos ? bytes->size() : lineEnd;
+size_t ChunkStart(const std::string &bytes) {
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (start < bytes.size() && bytes[start] == '#') {
+    const size_t lineEnd = bytes.find('\n', start);
+    start = lineEnd == std::string::npos ? bytes.size() : lineEnd;
   }
   return start;
 }
@@ -231,7 +231,7 @@ bool LoadMaterialChunk(lua_State *state) {
     lua_pushstring(state, why.c_str());
     return false;
   }
-  const size_t start = ChunkStart(&bytes);
+  const size_t start = ChunkStart(bytes);
   const char *chunk = bytes.data() + start;
   const size_t size = bytes.size() - start;
   if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {

@@ -118,6 +118,29 @@ TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysB
   EXPECT_EQ(lua_gettop(s_luaState), stackBefore);
 }
 
+TEST_F(MaterialFixture, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThem) {
+  // Notepad saves UTF-8 with a byte order mark.
+  for (const std::string &start : {std::string("\xEF\xBB\xBF"), std::string("#!/usr/bin/lua\n"),
+                                   std::string("\xEF\xBB\xBF# a comment\n")}) {
+    FakeWin32::Reset();
+    FakeD3D::Reset();
+    WriteMaterial(start + MaterialWith("color = { 1, 2, 3 }"));
+
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+
+    EXPECT_TRUE(FakeWin32::state.messageBoxes.empty()) << start;
+    EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/q.vs.hlsl"}) << start;
+    Graphics::ShutDown();
+  }
+  // The skipped line still counts: the error is on the file's third line.
+  FakeWin32::Reset();
+  FakeD3D::Reset();
+  WriteMaterial("#!/usr/bin/lua\nlocal t = nil\nreturn t.x");
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_NE(OnlyMaterialBox().find("data/DefaultMaterial.mat.lua:3: attempt to index local 't'"),
+            std::string::npos);
+}
+
 TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
   const std::string chunk = Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }");
   ASSERT_FALSE(chunk.empty());
