@@ -224,7 +224,15 @@ class Game:
             time.sleep(0.1)
 
     def hold_key(self, key, seconds):
-        # xdotool's --delay is split between press and release: twice the
-        # hold time holds the key for the hold time.
-        subprocess.run(["xdotool", "key", "--delay", str(int(seconds * 2000)), key], check=True,
-                       env=dict(os.environ, DISPLAY=self.display), timeout=seconds * 2 + 10)
+        """Presses the key, holds it about so long and lets it go. Returns the
+        shortest and the longest time that it can have been down: on a busy
+        machine xdotool itself may take a while to press or to release."""
+        env = dict(os.environ, DISPLAY=self.display)
+        before_down = time.monotonic()
+        subprocess.run(["xdotool", "keydown", key], check=True, env=env, timeout=10)
+        after_down = time.monotonic()
+        time.sleep(seconds)
+        before_up = time.monotonic()
+        subprocess.run(["xdotool", "keyup", key], check=True, env=env, timeout=10)
+        after_up = time.monotonic()
+        return before_up - after_down, after_up - before_down

@@ -53,20 +53,23 @@ def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis
     image = game.wait_for_client(quad_shown)
     before = quad_bounds(image)
 
-    game.hold_key(key, seconds)
+    shortest, longest = game.hold_key(key, seconds)
     image = game.wait_for_client(quad_shown, 2)
     after = quad_bounds(image)
 
-    size = (image.width, image.height)[axis]
-    expected = fraction * size
+    # Pixels a second along the axis, and so the least and the most that the
+    # quad can have moved while the key was down, with a pixel for rounding.
+    speed = fraction * (image.width, image.height)[axis] / seconds
+    least, most = sorted((speed * shortest, speed * longest))
     moved = after[axis] - before[axis]
-    left, top, right, bottom = after
+    expected = speed * seconds
     game.expect(before[0] + int(expected if axis == 0 else 0),
                 before[1] + int(expected if axis == 1 else 0),
                 before[2] - before[0] + 1, before[3] - before[1] + 1)
-    tolerance = 0.04 if axis == 0 else 0.05
-    assert abs(moved - expected) <= tolerance * abs(expected), \
-        "%s for %g s moved the quad by %d pixels, not about %d" % (key, seconds, moved, expected)
+    tolerance = 0.03 * abs(expected) + 1
+    assert least - tolerance <= moved <= most + tolerance, \
+        "%s held for %.3f to %.3f s moved the quad by %d pixels, not %.0f to %.0f" % (
+            key, shortest, longest, moved, least, most)
     other = 1 - axis
     assert abs(after[other] - before[other]) <= 1, "%s moved the quad across" % key
     game.close()
