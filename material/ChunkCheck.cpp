@@ -51,7 +51,7 @@ public:
     at_ += header.size();
     Function main;
     // The main function's upvalues are made by the loader, not captured.
-    ReadFunction(0, 0, &main);
+    ReadFunction(0, &main);
     return problem_;
   }
 
@@ -115,7 +115,7 @@ private:
            "): ";
   }
 
-  void ReadFunction(int depth, int parentStack, Function *function) {
+  void ReadFunction(int depth, Function *function) {
     if (depth > kMaxFunctionNesting) {
       Fail("functions are nested more than " + std::to_string(kMaxFunctionNesting) + " deep");
       return;
@@ -158,7 +158,7 @@ private:
     std::vector<Function> children;
     for (int i = 0; i < childCount && problem_.empty(); ++i) {
       children.emplace_back();
-      ReadFunction(depth + 1, stack, &children.back());
+      ReadFunction(depth + 1, &children.back());
     }
 
     const int upvalueCount = Int();
@@ -190,20 +190,19 @@ private:
     if (!problem_.empty())
       return;
 
-    // A CLOSURE of this function captures registers of its parent's frame or
-    // the parent's own upvalues.
-    if (depth > 0)
-      for (const Upvalue &upvalue : function->upvalues)
-        if (upvalue.inStack ? upvalue.index >= parentStack : false) {
+    // A CLOSURE of a nested function captures registers of this function's
+    // frame or this function's own upvalues.
+    for (const Function &child : children)
+      for (const Upvalue &upvalue : child.upvalues) {
+        if (upvalue.inStack && upvalue.index >= stack) {
           Fail("a function captures a register beyond its parent's");
           return;
         }
-    for (const Function &child : children)
-      for (const Upvalue &upvalue : child.upvalues)
         if (!upvalue.inStack && upvalue.index >= upvalueCount) {
           Fail("a function captures an upvalue that its parent does not have");
           return;
         }
+      }
 
     std::vector<Instruction> instructions(static_cast<size_t>(codeSize));
     if (codeSize > 0)

@@ -134,14 +134,11 @@ void StartTheBudget(lua_State *state) {
   lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
 }
 
-void ShowMaterialError(const char *message) {
+void ShowLuaError(lua_State *state) {
+  const char *message = lua_tostring(state, -1);
   const std::string text = std::string("Failed to read the material file ") + kMaterialPath +
                            ":\n" + FitForABox(message ? message : "(an error without a message)");
   ShowErrorBox(text.c_str(), "No Material");
-}
-
-void ShowLuaError(lua_State *state) {
-  ShowMaterialError(lua_tostring(state, -1));
 }
 
 std::string WorkingDirectory() {

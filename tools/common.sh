@@ -192,10 +192,9 @@ start_display() {
 WINE_PREFIX="$BUILD/wineprefix"
 
 use_wine_prefix() {
-  export WINEPREFIX=$WINE_PREFIX WINEDEBUG=-all
-  # Mono and Gecko would be offered for download, and winemenubuilder would
-  # write menu entries and icons outside build/; nothing here needs them.
-  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+  export WINEPREFIX=$WINE_PREFIX
+  # shellcheck source=cmake/wine-env.sh
+  source "$ROOT/cmake/wine-env.sh"
 }
 
 claim_wine_prefix() {

@@ -120,39 +120,28 @@ std::string ClearFlags(DWORD flags) {
                        {D3DCLEAR_STENCIL, "D3DCLEAR_STENCIL"}});
 }
 
+// A value by its name among those given, or as a number.
+std::string Named(long long value,
+                  std::initializer_list<std::pair<long long, const char *>> names) {
+  for (const auto &name : names)
+    if (value == name.first)
+      return name.second;
+  return std::to_string(value);
+}
+
 std::string Format(D3DFORMAT format) {
-  switch (format) {
-  case D3DFMT_INDEX16:
-    return "D3DFMT_INDEX16";
-  case D3DFMT_INDEX32:
-    return "D3DFMT_INDEX32";
-  default:
-    return std::to_string(format);
-  }
+  return Named(format, {{D3DFMT_INDEX16, "D3DFMT_INDEX16"}, {D3DFMT_INDEX32, "D3DFMT_INDEX32"}});
 }
 
 std::string Pool(D3DPOOL pool) {
-  switch (pool) {
-  case D3DPOOL_DEFAULT:
-    return "D3DPOOL_DEFAULT";
-  case D3DPOOL_MANAGED:
-    return "D3DPOOL_MANAGED";
-  case D3DPOOL_SYSTEMMEM:
-    return "D3DPOOL_SYSTEMMEM";
-  default:
-    return std::to_string(pool);
-  }
+  return Named(pool, {{D3DPOOL_DEFAULT, "D3DPOOL_DEFAULT"},
+                      {D3DPOOL_MANAGED, "D3DPOOL_MANAGED"},
+                      {D3DPOOL_SYSTEMMEM, "D3DPOOL_SYSTEMMEM"}});
 }
 
 std::string Primitive(D3DPRIMITIVETYPE type) {
-  switch (type) {
-  case D3DPT_TRIANGLELIST:
-    return "D3DPT_TRIANGLELIST";
-  case D3DPT_TRIANGLESTRIP:
-    return "D3DPT_TRIANGLESTRIP";
-  default:
-    return std::to_string(type);
-  }
+  return Named(type, {{D3DPT_TRIANGLELIST, "D3DPT_TRIANGLELIST"},
+                      {D3DPT_TRIANGLESTRIP, "D3DPT_TRIANGLESTRIP"}});
 }
 
 std::string Name(D3DXHANDLE handle) {

@@ -168,10 +168,9 @@ WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
   if (!state.useScriptedCounter)
     return RealKernel32<decltype(&FakeQueryPerformanceCounter)>("QueryPerformanceCounter")(count);
   RECORD_CALL("QueryPerformanceCounter");
-  static int64_t s_lastSample = 0;
   if (state.counterSamples.empty() && state.counterStep > 0) {
-    s_lastSample += state.counterStep;
-    count->QuadPart = s_lastSample;
+    state.lastSample += state.counterStep;
+    count->QuadPart = state.lastSample;
     return TRUE;
   }
   if (state.counterSamples.empty()) {
@@ -179,7 +178,7 @@ WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
     count->QuadPart = 0;
     return TRUE;
   }
-  count->QuadPart = s_lastSample = state.counterSamples.front();
+  count->QuadPart = state.lastSample = state.counterSamples.front();
   state.counterSamples.pop_front();
   return TRUE;
 }

@@ -56,6 +56,7 @@ struct State {
   // Once the samples are used up: each further read is this much later than
   // the one before; 0 makes a further read a failure.
   int64_t counterStep = 0;
+  int64_t lastSample = 0; // the counter's last answer
   std::map<int, SHORT> keyStates;
 
   // What the code did.
