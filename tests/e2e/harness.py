@@ -207,6 +207,24 @@ class Game:
         x, y, width, height = info["client"]
         return self.grab().crop(x, y, width, height)
 
+    def check_box_drawn(self, box):
+        """The box as the user sees it, read off the X screen: its text, its
+        icon and its OK button are each drawn there, none of them one flat
+        colour (a frame over an empty body would pass every Win32 check)."""
+        image = self.grab()
+        for part in ("text", "icon", "ok"):
+            assert part in box["parts"], "the box has no %s control: %r" % (part, box)
+            x, y, width, height = box["parts"][part]
+            self.expect(x - self.window_origin()[0], y - self.window_origin()[1], width, height,
+                        (255, 0, 255))
+            colors = image.crop(x, y, width, height).colors()
+            assert len(colors) > 1, "the box's %s at %r is one colour on the screen: %r" % (
+                part, box["parts"][part], colors)
+
+    def window_origin(self):
+        """The client area's top left on the screen, or (0, 0) without a window."""
+        return tuple(self.window_info["client"][:2]) if self.window_info else (0, 0)
+
     def expect(self, x, y, width, height, color=(0, 255, 0)):
         """Notes a region of the client area that a check expects, to be
         drawn on the picture that a failure leaves."""

@@ -6,7 +6,8 @@
 //   start COMMAND LINE     -> {"pid":..,"tid":..}
 //   window TIMEOUT_MS      -> the main window's class, title, rectangles, styles
 //   box TIMEOUT_MS         -> the next message box's caption, text, owner, icon,
-//                             rectangle and the screen's size
+//                             rectangle, the screen rectangles of its text, icon
+//                             and OK button, and the screen's size
 //   ok                     -> presses OK on the last box found, waits for it to go
 //   close                  -> posts WM_CLOSE to the main window
 //   quit CODE              -> posts WM_QUIT with CODE to the program's thread
@@ -234,9 +235,26 @@ void DescribeBox(DWORD timeoutMs) {
   std::snprintf(rect, sizeof(rect), ",\"rect\":[%ld,%ld,%ld,%ld],\"screen\":[%d,%d]", outer.left,
                 outer.top, outer.right - outer.left, outer.bottom - outer.top,
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-  Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + rect + ",\"caption\":" + Quote(TextOf(s_box)) +
+  // IconOf finds the icon control.
+  const std::string icon = IconOf(s_box);
+  // Where the box's text, icon and OK button are on the screen, so that the
+  // tests can look at what is drawn there.
+  std::string parts;
+  const HWND controls[] = {GetDlgItem(s_box, 0xFFFF), s_iconControl, GetDlgItem(s_box, IDOK)};
+  const char *names[] = {"text", "icon", "ok"};
+  for (int i = 0; i < 3; ++i) {
+    RECT part = {};
+    if (!controls[i] || !GetWindowRect(controls[i], &part))
+      continue;
+    char entry[96];
+    std::snprintf(entry, sizeof(entry), "%s\"%s\":[%ld,%ld,%ld,%ld]", parts.empty() ? "" : ",",
+                  names[i], part.left, part.top, part.right - part.left, part.bottom - part.top);
+    parts += entry;
+  }
+  Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + rect + ",\"parts\":{" + parts + "}" +
+        ",\"caption\":" + Quote(TextOf(s_box)) +
         ",\"text\":" + Quote(text) + ",\"owner\":" + Handle(owner) +
-        ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(IconOf(s_box)) +
+        ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(icon) +
         ",\"hasOk\":" + (GetDlgItem(s_box, IDOK) ? "true" : "false") + "}");
 }
 

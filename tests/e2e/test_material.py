@@ -100,6 +100,7 @@ def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
     else:
         assert box["text"] == text, box["text"]
     assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
+    game.check_box_drawn(box)
     game.press_ok()
     assert game.box(1000)["box"] is False, "a second box followed"
     assert game.running(), "the program ended after the box"
@@ -228,6 +229,7 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     assert box["caption"] == "No Material", box
     assert box["text"].startswith(LUA_PREFIX) and message in box["text"], box["text"]
     assert box["icon"] == "error", box
+    game.check_box_drawn(box)
     game.press_ok()
     assert game.box(700)["box"] is False, "a second box followed"
     assert game.running(), "the program did not survive the material"

@@ -44,6 +44,7 @@ def test_without_glx_the_missing_interface_is_reported_once_and_the_program_ends
     assert box["text"] == "DirectX failed to create a Direct3D9 interface", box
     assert box["icon"] == "error", box
     assert box["owner"] == window["hwnd"], "the box is not owned by the main window"
+    game.check_box_drawn(box)
     game.press_ok()
     assert game.exit_code() == 0
     assert game.box(0)["box"] is False

@@ -1,9 +1,6 @@
-"""The screen grab of the harness itself: a grab that a vanishing window
-spoils is tried again, and anything else fails at once."""
-
-import re
-import struct
-import subprocess
+"""The harness's own screen reading: pixels of every layout the X server may
+hand back come out as red, green and blue, and a display that is not there
+is an error, not an empty picture."""
 
 import pytest
 
@@ -11,64 +8,41 @@ import screen
 
 pytestmark = pytest.mark.offscreen
 
-
-def xwd_image(width, height, pixel):
-    """An xwd dump of a 24-bit TrueColor screen filled with one pixel."""
-    header = struct.pack(">25I", 100, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, 4 * width,
-                         4, 0xFF0000, 0xFF00, 0xFF, 8, 0, 0, width, height, 0, 0, 0)
-    red, green, blue = pixel
-    return header + struct.pack("<I", red << 16 | green << 8 | blue) * (width * height)
+RED, GREEN, BLUE = 0xFF0000, 0x00FF00, 0x0000FF
 
 
-class FakeXwd:
-    """Stands in for subprocess.run: fails with the given errors first, then
-    dumps the screen."""
-
-    def __init__(self, errors):
-        self.errors = list(errors)
-        self.calls = 0
-
-    def __call__(self, command, **_):
-        assert command[0] == "xwd"
-        self.calls += 1
-        if self.errors:
-            return subprocess.CompletedProcess(command, 1, b"", self.errors.pop(0))
-        return subprocess.CompletedProcess(command, 0, xwd_image(4, 3, (10, 20, 30)), b"")
+def pixels(values, step, little_endian, padding=0):
+    """One row of pixels as the server lays them out, with padding bytes at
+    the end of the row."""
+    order = "little" if little_endian else "big"
+    return b"".join(value.to_bytes(step, order) for value in values) + b"\x00" * padding
 
 
-@pytest.fixture
-def xwd(monkeypatch):
-    def install(*errors):
-        fake = FakeXwd(errors)
-        monkeypatch.setattr(screen.subprocess, "run", fake)
-        monkeypatch.setattr(screen.time, "sleep", lambda _: None)
-        return fake
-    return install
-
-
-BAD_WINDOW = b"X Error of failed request:  BadWindow (invalid Window parameter)\n"
-
-
-@pytest.mark.parametrize("errors", [
-    pytest.param([], id="first_time"),
-    pytest.param([BAD_WINDOW], id="after_a_window_went_away"),
-    pytest.param([BAD_WINDOW] * (screen.GRAB_ATTEMPTS - 1), id="on_the_last_attempt"),
+@pytest.mark.parametrize("step, masks, little_endian, values", [
+    # Xvfb's 24-bit TrueColor: four bytes a pixel, blue first in memory.
+    pytest.param(4, (RED, GREEN, BLUE), True, [0x0A141E, 0xFF0080], id="32_bits_little_endian"),
+    pytest.param(4, (RED, GREEN, BLUE), False, [0x0A141E, 0xFF0080], id="32_bits_big_endian"),
+    pytest.param(3, (RED, GREEN, BLUE), True, [0x0A141E, 0xFF0080], id="24_bits"),
+    # Red and blue swapped: the masks, not a fixed order, say where each is.
+    pytest.param(4, (BLUE, GREEN, RED), True, [0x1E140A, 0x8000FF], id="blue_green_red"),
+    # Masks that are not whole bytes take the slow path.
+    pytest.param(4, (0xFF << 20, 0xFF << 10, 0xFF << 2), True,
+                 [0x0A << 20 | 0x14 << 10 | 0x1E << 2, 0xFF << 20 | 0x80 << 2], id="odd_masks"),
 ])
-def test_a_grab_succeeds_once_xwd_sees_a_steady_screen(xwd, errors):
-    fake = xwd(*errors)
-    image = screen.grab()
-    assert (image.width, image.height) == (4, 3)
-    assert image.pixel(3, 2) == (10, 20, 30)
-    assert fake.calls == len(errors) + 1
+def test_pixels_are_read_by_their_masks(step, masks, little_endian, values):
+    padding = 5
+    row = pixels(values, step, little_endian, padding)
+    data = row + row[::-1]
+    image = screen.image_from_pixels(data, 2, 1, len(row), 8 * step, masks, little_endian)
+    assert (image.width, image.height) == (2, 1)
+    assert [image.pixel(x, 0) for x in range(2)] == [(10, 20, 30), (255, 0, 128)]
 
 
-@pytest.mark.parametrize("errors, calls", [
-    pytest.param([BAD_WINDOW] * screen.GRAB_ATTEMPTS, screen.GRAB_ATTEMPTS,
-                 id="windows_keep_going_away"),
-    pytest.param([b"xwd: unable to open display ':99'\n"], 1, id="no_display"),
-])
-def test_a_grab_that_cannot_succeed_is_an_error(xwd, errors, calls):
-    fake = xwd(*errors)
-    with pytest.raises(screen.GrabError, match=re.escape(errors[-1].decode().strip())):
-        screen.grab()
-    assert fake.calls == calls
+def test_a_pixel_size_that_is_not_read_is_an_error():
+    with pytest.raises(screen.GrabError, match="pixel size 16"):
+        screen.image_from_pixels(b"\x00" * 4, 2, 1, 4, 16, (0xF800, 0x7E0, 0x1F), True)
+
+
+def test_a_display_that_is_not_there_is_an_error():
+    with pytest.raises(screen.GrabError, match="cannot open the X display ':9999'"):
+        screen.grab(":9999")
