@@ -2,14 +2,26 @@
 # auxiliary library only. The program opens no standard library, and lua.c and
 # luac.c are programs of their own.
 #
-# The source is lua.org's tarball, checked by its hash; FETCHCONTENT_SOURCE_DIR_LUA
-# names a local copy instead (tools/common.sh passes Debian's lua5.2 source,
-# the pristine 5.2.4 files, checked there by the hash of Debian's tarball).
+# The source is one of two tarballs of the same release, each checked here by
+# its hash:
+#   - LUA_SOURCE_ARCHIVE: the pristine tarball of Debian's lua5.2 source
+#     package (lua5.2_5.2.4.orig.tar.gz), which the tools fetch with
+#     apt-get source (tools/lib/lua-source.sh);
+#   - otherwise lua.org's own, downloaded (the MSVC build).
 include(FetchContent)
 
+set(LUA_SOURCE_ARCHIVE "" CACHE FILEPATH
+    "Debian's lua5.2_5.2.4.orig.tar.gz; empty to download lua.org's lua-5.2.4.tar.gz")
+if(LUA_SOURCE_ARCHIVE)
+  set(_lua_url ${LUA_SOURCE_ARCHIVE})
+  set(_lua_sha256 86fb7e23cbbddfcd92684e5f8017ff41c9112251d1656dbece415a97fad171c0)
+else()
+  set(_lua_url https://www.lua.org/ftp/lua-5.2.4.tar.gz)
+  set(_lua_sha256 b9e2e4aad6789b3b63a056d442f7b39f0ecfca3ae0f1fc0ae4e9614401b69f4b)
+endif()
 FetchContent_Declare(lua
-  URL https://www.lua.org/ftp/lua-5.2.4.tar.gz
-  URL_HASH SHA256=b9e2e4aad6789b3b63a056d442f7b39f0ecfca3ae0f1fc0ae4e9614401b69f4b
+  URL ${_lua_url}
+  URL_HASH SHA256=${_lua_sha256}
   DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
 # Lua has no CMakeLists.txt of its own: this only makes its source available.
 FetchContent_MakeAvailable(lua)

@@ -97,8 +97,8 @@ class Run:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=30)
+        subprocess.run([os.path.join(REPO, "cmake", "wine-end"), os.environ["WINEPREFIX"]],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.process.wait(30)
         print("%s; %s was ended" % (why, self.name), flush=True)
         return 1

@@ -108,7 +108,7 @@ def runaway(material):
 
 
 def main():
-    print("Benchmarks on %d cores, %s" % (os.cpu_count(), time.strftime("%Y-%m-%d")))
+    print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
 
     program = [frame_rate(os.path.join(BUILD, "MyGame.exe"), "My Game Window") for _ in range(RUNS)]
     print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), %d runs of %.0f s: %s fps"
