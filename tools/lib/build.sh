@@ -57,6 +57,7 @@ build_targets() {
 
 # Everything up to a configured build tree, without building.
 prepare() {
+  step "preparing build/"
   mkdir -p "$BUILD"
   install_missing_packages "${PACKAGES[@]}"
   find_python
