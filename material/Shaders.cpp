@@ -3,6 +3,7 @@
 #include "graphics/ErrorBox.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/ReleaseAndClear.h"
+#include "material/BoxText.h"
 #include "material/CompileFailureText.h"
 #include "material/ShaderState.h"
 #include "movement/MovementState.h"

@@ -84,8 +84,14 @@ TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
 
   EXPECT_TRUE(LoadVertexShader("data/q.vs.hlsl", &shader));
 
-  EXPECT_EQ(FakeD3D::state.compileCalls.at(0).profile, "vs_3_0");
-  EXPECT_EQ(FakeD3D::state.compileCalls.at(0).entry, "main");
+  ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
+  const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
+  EXPECT_EQ(call.path, "data/q.vs.hlsl");
+  EXPECT_FALSE(call.defines);
+  EXPECT_FALSE(call.include);
+  EXPECT_EQ(call.entry, "main");
+  EXPECT_EQ(call.profile, "vs_3_0");
+  EXPECT_EQ(call.flags, 0u);
   EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
   EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
   EXPECT_EQ(FakeD3D::Label(s_vertexShaderConstantTable), "constants(vs_3_0)");
@@ -240,13 +246,18 @@ TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
 
 TEST(CompileFailureTextTest, CutsThePathAndTheListingToFitABoxButNotThePrefix) {
   const std::string path = "data/" + std::string(6000, 'x') + ".hlsl";
-  std::string listing;
+  std::string listing, twelveLines;
   for (int i = 0; i < 3000; ++i)
     listing += "error line\n";
+  for (int i = 0; i < 12; ++i)
+    twelveLines += "error line\n";
+  // The path on one line of 120 characters, broken after 60 without a blank;
+  // the listing's first 12 lines of 3001 (the last one empty).
   EXPECT_EQ(CompileFailureText("DirectX failed to compiled the vertex shader from the file ",
                                path.c_str(), listing.data(), listing.size()),
-            "DirectX failed to compiled the vertex shader from the file " + FitForABox(path, 1) +
-                ":\n" + FitForABox(listing));
+            "DirectX failed to compiled the vertex shader from the file data/" +
+                std::string(55, 'x') + "\n" + std::string(60, 'x') +
+                "... (5890 more characters):\n" + twelveLines + "... (2989 more lines)");
 }
 
 TEST_F(MaterialFixture, ABrokenFragmentShaderIsReportedAndTheVertexShaderStillBuilt) {

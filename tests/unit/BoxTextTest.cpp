@@ -1,4 +1,4 @@
-#include "graphics/ErrorBox.h"
+#include "material/BoxText.h"
 #include "tests/unit/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Two bytes each: counted as characters, and never cut inside one.
         FitCase{"UTF8IsCountedByCharacters", Repeat("\xC3\xBC", 121), 1,
                 Repeat("\xC3\xBC", 60) + "\n" + Repeat("\xC3\xBC", 60) + "... (1 more character)"},
+        // The box breaks lines at a carriage return too, alone or before a
+        // line feed: each is one line here, written as a line feed.
+        FitCase{"CarriageReturnsBreakLinesAsTheBoxDoes", Repeat("\r", 118), kBoxLines,
+                Repeat("\n", 11) + "\n... (107 more lines)"},
+        FitCase{"EachKindOfLineBreakIsOne", "a\r\nb\rc\nd\n\re", kBoxLines, "a\nb\nc\nd\n\ne"},
+        FitCase{"LinesPastTheCapAreCountedWithEveryKindOfBreak", "a\rb\r\nc\nd\re", 2,
+                "a\nb\n... (3 more lines)"},
+        // Drawn as nothing or as boxes of their own width: shown as Lua
+        // writes them, and a tab as a blank, where the box may wrap.
+        FitCase{"ControlCharactersAreShownAsTheirCodes", "bell\a esc\x1b del\x7f\tnul", kBoxLines,
+                "bell\\7 esc\\27 del\\127 nul"},
+        FitCase{"ATabIsABlankWhereALongRunIsBroken", Repeat("x", 58) + "\t" + Repeat("y", 61), 1,
+                Repeat("x", 58) + " " + Repeat("y", 60) + "\ny"},
+        // Bytes that are no character each show as one in the box, and count
+        // as one: a run of them is cut like any other.
+        FitCase{"BytesThatAreNoCharacterCountAsOneEach", Repeat("\x80", 130), 1,
+                Repeat("\x80", 60) + "\n" + Repeat("\x80", 60) + "... (10 more characters)"},
+        // A surrogate's encoding is three bytes of no character, not one.
+        FitCase{"SurrogatesAreNoCharacters", Repeat("\xED\xA0\x80", 41), 1,
+                Repeat("\xED\xA0\x80", 20) + "\n" + Repeat("\xED\xA0\x80", 20) +
+                    "... (3 more characters)"},
         FitCase{"ExactlyAtTheCapsIsUntouched",
                 Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60), 2,
                 Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60)}),
