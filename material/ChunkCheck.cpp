@@ -162,6 +162,11 @@ private:
     }
 
     const int upvalueCount = Int();
+    // A closure counts its upvalues in a byte: past it the collector and the
+    // upvalues' owner would see fewer than the code reaches.
+    if (upvalueCount > kMaxUpvalues)
+      Fail("a function has " + std::to_string(upvalueCount) + " upvalues, more than the " +
+           std::to_string(kMaxUpvalues) + " that Lua allows");
     for (int i = 0; i < upvalueCount && problem_.empty(); ++i) {
       const uint8_t inStack = Byte();
       const uint8_t index = Byte();
@@ -176,7 +181,10 @@ private:
       Fail("the line information does not match the code");
     const int localCount = Int();
     for (int i = 0; i < localCount && problem_.empty(); ++i) {
-      String(&present);
+      // Lua's messages name a local by this name, which they read without
+      // asking whether it is there.
+      if (String(&present) && !present)
+        Fail("a local variable has no name");
       Int();
       Int();
     }
@@ -244,7 +252,12 @@ private:
         return (pc + 1 < size && GET_OPCODE(code[static_cast<size_t>(pc + 1)]) == next) ||
                Fail(where + "not followed by " + luaP_opnames[next]);
       };
-      // The instructions that leave the stack's top open, and those that take it.
+      // The instructions that leave the stack's top open after their results,
+      // which start at their own register, and those that take them: the
+      // values from just above their own register up to the top (a return:
+      // from its own register). A taker whose register lay at or above the
+      // first result would count fewer than none, and overwrite or start a
+      // frame past what the stack holds.
       auto opensTop = [&](Instruction x) {
         const int o = GET_OPCODE(x);
         return (o == OP_CALL && GETARG_C(x) == 0) || o == OP_TAILCALL ||
@@ -259,6 +272,14 @@ private:
         Fail(where + "its results are not taken by the next instruction");
       if (takesTop(i) && !(pc > 0 && opensTop(code[static_cast<size_t>(pc - 1)])))
         Fail(where + "it takes results that the previous instruction did not give");
+      if (takesTop(i) && pc > 0 && opensTop(code[static_cast<size_t>(pc - 1)])) {
+        const int first = GETARG_A(code[static_cast<size_t>(pc - 1)]);
+        if (op == OP_RETURN ? a > first : a >= first)
+          Fail(where + "its own register " + std::to_string(a) +
+               (op == OP_RETURN ? " lies above the results it returns (from "
+                                : " lies at or above the results it takes (from ") +
+               std::to_string(first) + ")");
+      }
 
       switch (op) {
       case OP_MOVE:

@@ -1,5 +1,4 @@
-#include "graphics/ErrorBox.h"
-#include "material/ColorRounding.h"
+#include "material/MaterialFields.h"
 #include "material/MaterialState.h"
 #include "tests/fakes/FakeLua.h"
 #include "tests/unit/AllocationCounter.h"
@@ -12,10 +11,20 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+// The bounds of a material run as the README promises them.
+const size_t kMiB = size_t{1024} * 1024;
+const size_t kPromisedFileBytes = 1 * kMiB;
+const size_t kPromisedMemory = 64 * kMiB;
+const double kPromisedSeconds = 2.0;
+const char kPromisedInstructions[] = "10 million";
+
+const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
 
 struct ColorCase {
   const char *name;
@@ -141,6 +150,56 @@ TEST_F(MaterialFixture, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThe
             std::string::npos);
 }
 
+TEST_F(MaterialFixture, AFirstLineOfHashBeforeAPrecompiledChunkIsSkippedAsLuaSkipsIt) {
+  // luaL_loadfile drops the line and its break when a chunk follows.
+  WriteMaterial("#!/usr/bin/lua\n" + Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }"));
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"pre.vs"});
+}
+
+TEST_F(MaterialFixture, ManyReturnedValuesBeforeTheTableAreRead) {
+  // More than the C frame has room for: the table is still found last.
+  std::string values;
+  for (int i = 0; i < 200; ++i)
+    values += std::to_string(i) + ", ";
+  WriteMaterial("return " + values + "{ vs_path = 'v', ps_path = 'p' }");
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"v"});
+}
+
+TEST_F(MaterialFixture, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
+  // A malformed number of 300,000 letters: Lua's message quotes it whole,
+  // past the cap on strings made while the file runs.
+  WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  const std::string text = OnlyMaterialBox();
+  EXPECT_EQ(text.rfind(std::string(kLuaErrorPrefix) +
+                           "data/DefaultMaterial.mat.lua:2: malformed number near '1aaa",
+                       0),
+            0u)
+      << text.substr(0, 200);
+  EXPECT_NE(text.find("more characters)"), std::string::npos) << text.substr(0, 200);
+}
+
+TEST_F(MaterialFixture, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
+  // 512 KiB, past the cap on strings made while the file runs.
+  const std::string path(512 * 1024, 'v');
+  WriteMaterial("return { vs_path = '" + path + "', ps_path = 'p' }");
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{path});
+}
+
 TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
   const std::string chunk = Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }");
   ASSERT_FALSE(chunk.empty());
@@ -240,8 +299,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "truncated"}),
     CaseName<BrokenFileCase>);
 
-const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
-
 // Comparing two strings of zeros costs one call of the C library a zero;
 // no instruction may take so long that a run overshoots its clock.
 const char kZeros[] = "local s = '\\0' for i = 1, 17 do s = s .. s end\n";
@@ -266,7 +323,7 @@ TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
   EXPECT_EQ(text.rfind(kLuaErrorPrefix, 0), 0u) << text;
   EXPECT_NE(text.find(GetParam().luaMessage), std::string::npos) << text;
   // The state never held more than the cap, and holds next to nothing now.
-  EXPECT_LE(FakeLua::peakHeldBytes, kMaterialMemoryCap);
+  EXPECT_LE(FakeLua::peakHeldBytes, kPromisedMemory);
   EXPECT_LT(FakeLua::heldBytes, size_t{1} << 20);
   // The run leaves no hook and nothing new on the stack, and the state, which
   // lives for the process, reads the next file in full.
@@ -282,9 +339,9 @@ TEST_P(RunawayTest, IsStoppedWithOneBoxAndLeavesAStateThatLoadsTheNextFile) {
   EXPECT_EQ(FakeD3D::Label(s_material->fragmentShader), "fragmentShader");
 }
 
-const char kOutOfInstructions[] =
-    "stopped after 10 million instructions:\na material file must return its table without "
-    "running so long";
+const std::string kOutOfInstructions =
+    std::string("stopped after ") + kPromisedInstructions +
+    " instructions:\na material file must return its table without running so long";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RunawayTest,
@@ -330,9 +387,10 @@ TEST_P(InsideTheBoundsTest, IsReadInFull) {
 INSTANTIATE_TEST_SUITE_P(
     Files, InsideTheBoundsTest,
     ::testing::Values(
-        // One instruction a pass, and a few for the rest of the file.
+        // One instruction a pass, and a few for the rest of the file: just
+        // inside 10 million.
         BusyCase{"ALoopJustInsideTheBudget",
-                 "for i = 1, " + std::to_string(kMaterialInstructionBudget - 10000) + " do end\n" +
+                 "for i = 1, 9990000 do end\n" +
                      MaterialFixture::MaterialWith("color = { 10, 20, 30 }")},
         // 16 MiB of array, a quarter of the cap.
         BusyCase{"ATableOfSomeMiB",
@@ -347,14 +405,23 @@ INSTANTIATE_TEST_SUITE_P(
                      MaterialFixture::MaterialWith("color = { #t / 10000, 20, 30 }")}),
     CaseName<BusyCase>);
 
-TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
-  // Each instruction may be slow on its own (comparing strings of some MiB):
-  // the clock stops such a run before its instructions run out.
-  WriteMaterial("while true do end");
+// A clock that says a millisecond has gone by at each look.
+void ScriptTheClock(int64_t stepMs) {
   FakeWin32::state.useScriptedCounter = true;
   FakeWin32::state.frequency = 1000;
-  // The run's start, then the first two looks: exactly at the limit, and past it.
-  FakeWin32::state.counterSamples = {5000, 7000, 7001};
+  FakeWin32::state.counterSamples = {5000};
+  FakeWin32::state.counterStep = stepMs;
+}
+
+int CounterReads() {
+  return static_cast<int>(CallLog::Matching("QueryPerformanceCounter").size());
+}
+
+TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
+  // Each instruction may be slow on its own: the clock stops such a run
+  // before its instructions run out, at the first look past 2 s.
+  WriteMaterial("while true do end");
+  ScriptTheClock(1);
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
@@ -362,7 +429,52 @@ TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClock) {
             std::string(kLuaErrorPrefix) +
                 "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s:\na material file must return "
                 "its table without running so long");
-  EXPECT_TRUE(FakeWin32::state.counterSamples.empty());
+  // The start, and one look a millisecond to just past the bound.
+  EXPECT_EQ(CounterReads(), 2002);
+}
+
+TEST_F(MaterialFixture, TheClockIsLookedAtWithinAFewDozenInstructions) {
+  // Four instructions a pass (get n, add, set n, jump back); the count of
+  // passes stays in the state's globals after the run is stopped.
+  WriteMaterial("n = 0 while true do n = n + 1 end");
+  ScriptTheClock(1);
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_NE(OnlyMaterialBox().find("stopped after 2.0 s"), std::string::npos);
+  lua_getglobal(s_luaState, "n");
+  const double instructions = 4 * lua_tonumber(s_luaState, -1);
+  lua_pop(s_luaState, 1);
+  const int looks = CounterReads() - 1;
+  ASSERT_GT(looks, 1000);
+  EXPECT_LE(instructions / looks, 40.0) << instructions << " instructions, " << looks << " looks";
+  EXPECT_GE(instructions / looks, 10.0) << instructions << " instructions, " << looks << " looks";
+}
+
+TEST_F(MaterialFixture, AParseIsStoppedByTheClockWhileTheFileIsRead) {
+  // 64 KiB of comments before a good table: read a piece at a time, with a
+  // look at the clock before each, 0.1 s apart.
+  std::string file;
+  while (file.size() < 64 * 1024)
+    file += "-- a comment to be read, and read, and read\n";
+  WriteMaterial(file + MaterialWith(""));
+  ScriptTheClock(100);
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_EQ(OnlyMaterialBox(),
+            std::string(kLuaErrorPrefix) +
+                "data/DefaultMaterial.mat.lua: stopped after 2.1 s of reading it:\na material file "
+                "must be read and run within 2 s");
+  // Stopped at the first look past the bound, not at the end of the file.
+  EXPECT_EQ(CounterReads(), 22);
+  // With a clock that moves as a real one, the same file loads.
+  Graphics::ShutDown();
+  FakeWin32::Reset();
+  FakeD3D::Reset();
+  CallLog::Reset();
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
 
 TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
@@ -379,16 +491,29 @@ TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
             std::string(kLuaErrorPrefix) + "not enough memory to copy the text of \"vs_path\"");
 }
 
-TEST_F(MaterialFixture, AFilePastTheCapIsRefusedWithItsSizeBeforeItIsRead) {
-  WriteMaterial(std::string(kMaterialFileCap + 1 - 40, ' ') + MaterialWith(""));
-  const size_t size = kMaterialFileCap + 1 - 40 + MaterialWith("").size();
+// A material of exactly so many bytes: blanks, then a table.
+std::string MaterialOfSize(size_t bytes) {
+  const std::string table = MaterialFixture::MaterialWith("");
+  return std::string(bytes - table.size(), ' ') + table;
+}
+
+TEST_F(MaterialFixture, AFileOfExactly1MiBIsRead) {
+  WriteMaterial(MaterialOfSize(kPromisedFileBytes));
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/q.vs.hlsl"});
+}
+
+TEST_F(MaterialFixture, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
+  WriteMaterial(MaterialOfSize(kPromisedFileBytes + 1));
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  EXPECT_EQ(OnlyMaterialBox(), std::string(kLuaErrorPrefix) + "data/DefaultMaterial.mat.lua is " +
-                                   std::to_string(size) + " bytes, more than the " +
-                                   std::to_string(kMaterialFileCap) +
-                                   " bytes that a material file may have");
+  EXPECT_EQ(OnlyMaterialBox(), std::string(kLuaErrorPrefix) +
+                                   "data/DefaultMaterial.mat.lua is 1048577 bytes, more than the "
+                                   "1048576 bytes that a material file may have");
 }
 
 TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
@@ -398,12 +523,16 @@ TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
-  // The folder's name is long here, and is broken as any long text is.
-  EXPECT_EQ(OnlyMaterialBox(),
-            std::string(kLuaErrorPrefix) +
-                FitForABox("cannot open data/DefaultMaterial.mat.lua: No such file or directory\n"
-                           "in the folder " +
-                           std::string(folder, length)));
+  // The folder's name is long here, and the box breaks it where it runs
+  // long without a blank: without those breaks it is the folder.
+  const std::string said = std::string(kLuaErrorPrefix) +
+                           "cannot open data/DefaultMaterial.mat.lua: No such file or directory\n"
+                           "in the folder ";
+  const std::string text = OnlyMaterialBox();
+  ASSERT_EQ(text.compare(0, said.size(), said), 0) << text;
+  std::string named = text.substr(said.size());
+  named.erase(std::remove(named.begin(), named.end(), '\n'), named.end());
+  EXPECT_EQ(named, std::string(folder, length));
 }
 
 TEST_F(MaterialFixture, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
@@ -426,8 +555,8 @@ TEST_F(MaterialFixture, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo)
   const size_t at = text.find(said);
   ASSERT_NE(at, std::string::npos) << text;
   const double seconds = std::atof(text.c_str() + at + said.size());
-  EXPECT_GE(seconds, kMaterialSecondsBudget) << text;
-  EXPECT_LE(seconds, kMaterialSecondsBudget + 0.5) << text;
+  EXPECT_GE(seconds, kPromisedSeconds) << text;
+  EXPECT_LE(seconds, kPromisedSeconds + 0.5) << text;
   // Ordered by strcmp: no call of strcoll, whose cost would make the overshoot
   // a matter of luck.
   EXPECT_EQ(FakeLua::strcollCalls, 0);

@@ -1,0 +1,342 @@
+#include "material/MaterialRun.h"
+
+#include "material/BoxText.h"
+#include "material/ChunkCheck.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace {
+
+// Stands between the material state and the allocator that it was made
+// with: counts what the state holds, refuses growth past the memory cap and
+// strings past the string cap that applies now, and hands everything else
+// on. There is one material state at a time.
+struct CappedAllocator {
+  lua_Alloc allocate;
+  void *userData;
+  size_t held;
+  size_t stringCap;
+};
+CappedAllocator s_allocator = {};
+
+// The run under way: its clock, and what is left of its budget. One run at a
+// time: the hook and the reader find it here.
+struct Run {
+  MaterialClock clock;
+  double start;
+  long instructionsLeft;
+  const char *path;
+};
+Run s_run = {};
+
+// Instructions between two looks at the budget. No instruction is slow for
+// long on its own once strings are capped and compared with memcmp's
+// speed: a run is stopped within a fraction of a second of its bound. A look
+// costs about a hundred nanoseconds, a few nanoseconds an instruction.
+const int kHookInterval = 20;
+
+// Bytes of the file that the parser is given at a time, with a look at the
+// clock before each: the slowest parse seen, of names resolved through 190
+// nested functions, takes a few milliseconds for so many.
+const size_t kReadPiece = 256;
+
+// Room beyond the file's size for the message that quotes a token of it.
+const size_t kMessageRoom = 4096;
+
+void *AllocateWithinCaps(void *userData, void *block, size_t oldSize, size_t newSize) {
+  CappedAllocator *allocator = static_cast<CappedAllocator *>(userData);
+  // Without a block, oldSize tells the kind of object to be made, not a size.
+  const size_t oldBytes = block ? oldSize : 0;
+  // A string is made in one piece, of its whole length (short and long
+  // strings both have LUA_TSTRING as their base type).
+  if (!block && (oldSize & 0x0F) == LUA_TSTRING && newSize > allocator->stringCap)
+    return nullptr;
+  if (newSize > oldBytes && (allocator->held >= kMaterialMemoryCap ||
+                             newSize - oldBytes > kMaterialMemoryCap - allocator->held))
+    return nullptr;
+  void *result = allocator->allocate(allocator->userData, block, oldSize, newSize);
+  if (result != nullptr || newSize == 0)
+    allocator->held = allocator->held - std::min(allocator->held, oldBytes) + newSize;
+  return result;
+}
+
+CappedAllocator *CapsOf(lua_State *state) {
+  void *userData = nullptr;
+  return lua_getallocf(state, &userData) == AllocateWithinCaps
+             ? static_cast<CappedAllocator *>(userData)
+             : nullptr;
+}
+
+double Elapsed() {
+  return s_run.clock() - s_run.start;
+}
+
+// The count hook: raises the error that ends a runaway run, naming the line
+// it had reached and how long it had run.
+void SpendTheBudget(lua_State *state, lua_Debug *where) {
+  s_run.instructionsLeft -= kHookInterval;
+  const bool outOfInstructions = s_run.instructionsLeft <= 0;
+  const double seconds = Elapsed();
+  if (!outOfInstructions && seconds <= kMaterialSecondsBudget)
+    return;
+  char spent[48];
+  if (outOfInstructions)
+    std::snprintf(spent, sizeof(spent), "%d million instructions",
+                  static_cast<int>(kMaterialInstructionBudget / 1000000));
+  else
+    std::snprintf(spent, sizeof(spent), "%.1f s", seconds);
+  lua_getinfo(state, "Sl", where);
+  lua_pushfstring(state,
+                  "%s:%d: stopped after %s:\na material file must return its table without "
+                  "running so long",
+                  where->short_src, where->currentline, spent);
+  lua_error(state);
+}
+
+// The file's text, handed to the parser a piece at a time, with a look at
+// the clock before each piece: a parse outruns the bound by no more than the
+// time of one piece.
+struct PieceReader {
+  const char *data;
+  size_t left;
+};
+
+const char *ReadPiece(lua_State *state, void *data, size_t *size) {
+  PieceReader *reader = static_cast<PieceReader *>(data);
+  const double seconds = Elapsed();
+  if (seconds > kMaterialSecondsBudget) {
+    char spent[32];
+    std::snprintf(spent, sizeof(spent), "%.1f s", seconds);
+    // Raised inside the protected parse, which lua_load returns as its status.
+    lua_pushfstring(state,
+                    "%s: stopped after %s of reading it:\na material file must be read and run "
+                    "within %d s",
+                    s_run.path, spent, static_cast<int>(kMaterialSecondsBudget));
+    lua_error(state);
+  }
+  *size = std::min(reader->left, kReadPiece);
+  const char *piece = reader->data;
+  reader->data += *size;
+  reader->left -= *size;
+  return *size ? piece : nullptr;
+}
+
+struct FileCloser {
+  void operator()(std::FILE *file) const {
+    std::fclose(file);
+  }
+};
+
+std::string WorkingDirectory() {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  if (error)
+    return "(a folder whose name could not be read)";
+  return directory.u8string();
+}
+
+// What kind of thing the path names, when it is not a file on disk.
+const char *NotAFile(std::FILE *file, long long *size) {
+#if defined(_WIN32)
+  struct _stati64 status;
+  const int failed = _fstati64(_fileno(file), &status);
+#else
+  struct stat status;
+  const int failed = fstat(fileno(file), &status);
+#endif
+  if (failed != 0)
+    return "something whose kind cannot be told";
+  *size = static_cast<long long>(status.st_size);
+  if (S_ISREG(status.st_mode))
+    return nullptr;
+  if (S_ISDIR(status.st_mode))
+    return "a folder";
+  if (S_ISFIFO(status.st_mode))
+    return "a pipe";
+  if (S_ISCHR(status.st_mode))
+    return "a device";
+  return "not a file";
+}
+
+// The file's bytes, read in full but never past the cap, from a file on disk
+// only: a pipe or a device could hold the program for as long as its writer
+// waits. False, with the reason, when it cannot be opened or read, is not a
+// file or is too large.
+bool ReadTheFile(const char *path, std::string *bytes, std::string *why) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) {
+    const int error = errno;
+    *why = std::string("cannot open ") + path + ": " + std::strerror(error) + "\nin the folder " +
+           WorkingDirectory();
+    return false;
+  }
+  long long size = 0;
+  if (const char *kind = NotAFile(file.get(), &size)) {
+    *why = std::string(path) + " is " + kind + ", not a file on disk: a material must be a file";
+    return false;
+  }
+  const auto tooLarge = [&](const std::string &howLarge) {
+    *why = std::string(path) + " is " + howLarge + ", more than the " +
+           std::to_string(kMaterialFileCap) + " bytes that a material file may have";
+    return false;
+  };
+  if (size > static_cast<long long>(kMaterialFileCap))
+    return tooLarge(std::to_string(size) + " bytes");
+  bytes->clear();
+  char buffer[16384];
+  size_t got = 0;
+  // A file that grows while it is read is read up to one byte past the cap.
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+    bytes->append(buffer, got);
+    if (bytes->size() > kMaterialFileCap)
+      return tooLarge("larger than that");
+  }
+  if (std::ferror(file.get())) {
+    *why = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Where the chunk begins, as luaL_loadfile reads a file: after a UTF-8 byte
+// order mark and a first line that starts with '#'. For source text that
+// line's break is kept, so that line numbers stay true; a precompiled chunk
+// starts right after it.
+size_t ChunkStart(const std::string &bytes) {
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (start < bytes.size() && bytes[start] == '#') {
+    const size_t lineEnd = bytes.find('\n', start);
+    start = lineEnd == std::string::npos ? bytes.size() : lineEnd;
+    if (start + 1 < bytes.size() && bytes[start + 1] == LUA_SIGNATURE[0])
+      ++start;
+  }
+  return start;
+}
+
+// Leaves the loaded file as a function on the stack, or false with why not.
+bool LoadTheFile(lua_State *state, const char *path, std::string *why) {
+  std::string bytes;
+  if (!ReadTheFile(path, &bytes, why))
+    return false;
+  const size_t start = ChunkStart(bytes);
+  const char *chunk = bytes.data() + start;
+  const size_t size = bytes.size() - start;
+  if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {
+    const std::string damage = CheckPrecompiledChunk(chunk, size);
+    if (!damage.empty()) {
+      *why = std::string(path) + ": damaged precompiled chunk:\n" + damage;
+      return false;
+    }
+  }
+  PieceReader reader = {chunk, size};
+  const std::string name = std::string("@") + path;
+  // While the file is read, its strings, and the message that quotes one,
+  // may be as long as the file.
+  CappedAllocator *caps = CapsOf(state);
+  if (caps)
+    caps->stringCap = std::max(kMaterialStringCap, bytes.size() + kMessageRoom);
+  const int status = lua_load(state, ReadPiece, &reader, name.c_str(), nullptr);
+  if (caps)
+    caps->stringCap = kMaterialStringCap;
+  if (status != LUA_OK) {
+    const char *message = lua_tostring(state, -1);
+    *why = message ? message : "(an error without a message)";
+    return false;
+  }
+  return true;
+}
+
+struct TableRead {
+  MaterialTableReader read;
+  void *fields;
+};
+
+// Runs inside lua_pcall with (the read, the file's last value) as its
+// arguments.
+int ReadTheTable(lua_State *state) {
+  const TableRead *table = static_cast<const TableRead *>(lua_touserdata(state, 1));
+  lua_settop(state, 2);
+  table->read(state, table->fields);
+  return 0;
+}
+
+// Runs the loaded file, then the read on its last value; false with Lua's
+// message on the stack.
+bool RunTheFile(lua_State *state, int base, TableRead *table) {
+  if (lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK)
+    return false;
+  // The file may have returned more values than the C frame has room for:
+  // Lua grows the frame to hold them, and the three pushes below need their
+  // own room.
+  const int top = lua_gettop(state);
+  if (!lua_checkstack(state, 3)) {
+    lua_settop(state, base);
+    lua_pushliteral(state, "not enough memory");
+    return false;
+  }
+  lua_pushcfunction(state, ReadTheTable);
+  lua_pushlightuserdata(state, table);
+  if (top > base)
+    lua_pushvalue(state, top);
+  else
+    lua_pushnil(state);
+  return lua_pcall(state, 2, 0, 0) == LUA_OK;
+}
+
+} // namespace
+
+lua_State *NewMaterialState() {
+  lua_State *state = luaL_newstate();
+  if (state == nullptr)
+    return nullptr;
+  s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
+  s_allocator.stringCap = kMaterialStringCap;
+  // What the new state holds already, as Lua counts it.
+  s_allocator.held = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
+                     static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB, 0));
+  lua_setallocf(state, AllocateWithinCaps, &s_allocator);
+  return state;
+}
+
+std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,
+                            MaterialTableReader read, void *fields) {
+  s_run.clock = clock;
+  s_run.start = clock();
+  s_run.instructionsLeft = kMaterialInstructionBudget;
+  s_run.path = path;
+  const int base = lua_gettop(state);
+
+  std::string why;
+  bool done = LoadTheFile(state, path, &why);
+  if (done) {
+    lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
+    TableRead table = {read, fields};
+    done = RunTheFile(state, base, &table);
+    lua_sethook(state, nullptr, 0, 0);
+    if (!done) {
+      const char *message = lua_tostring(state, -1);
+      why = message ? message : "(an error without a message)";
+    }
+  }
+  // Whatever the file left, a runaway's garbage included, goes now rather
+  // than staying for the life of the state: the stack as it was found, and
+  // a full collection.
+  lua_settop(state, base);
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  if (done)
+    return "";
+  return std::string("Failed to read the material file ") + path + ":\n" + FitForABox(why);
+}
