@@ -186,6 +186,7 @@ template class LockableBuffer<StrictIDirect3DIndexBuffer9>;
 HRESULT STDMETHODCALLTYPE ConstantTable::SetFloatArray(IDirect3DDevice9 *device,
                                                        D3DXHANDLE constant, const float *values,
                                                        UINT count) {
+  CheckAlive("SetFloatArray");
   if (!CallLog::On())
     return D3D_OK;
   CallLog::Record("SetFloatArray(" + label + ", " + Label(device) + ", " + Name(constant) + ", " +
@@ -195,6 +196,7 @@ HRESULT STDMETHODCALLTYPE ConstantTable::SetFloatArray(IDirect3DDevice9 *device,
 }
 
 HRESULT STDMETHODCALLTYPE ConstantTable::SetDefaults(IDirect3DDevice9 *device) {
+  CheckAlive("SetDefaults");
   RECORD_CALL("SetDefaults(" + label + ", " + Label(device) + ")");
   ++setDefaultsCalls;
   return D3D_OK;

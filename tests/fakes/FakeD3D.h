@@ -34,6 +34,14 @@ public:
     return ++refs;
   }
   ULONG STDMETHODCALLTYPE Release() override;
+
+protected:
+  // The fake lives on after its last release, so that a test can look at it;
+  // the program must not use it then.
+  void CheckAlive(const char *what) const {
+    if (refs == 0)
+      ADD_FAILURE() << label << ": " << what << " after its release";
+  }
 };
 
 class VertexDeclaration : public Counted<StrictIDirect3DVertexDeclaration9> {
@@ -67,9 +75,11 @@ class PixelShader : public Counted<StrictIDirect3DPixelShader9> {};
 class Buffer : public Counted<StrictID3DXBuffer> {
 public:
   void *STDMETHODCALLTYPE GetBufferPointer() override {
+    CheckAlive("GetBufferPointer");
     return bytes.data();
   }
   DWORD STDMETHODCALLTYPE GetBufferSize() override {
+    CheckAlive("GetBufferSize");
     return static_cast<DWORD>(bytes.size());
   }
   std::vector<char> bytes;

@@ -2,6 +2,7 @@
 #include "app/FrameClock.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
+#include "tests/unit/AllocationCounter.h"
 #include "tests/unit/CaseName.h"
 #include "tests/unit/ShellStandIns.h"
 
@@ -197,6 +198,30 @@ TEST_F(ApplicationTest, FrameTimesAreCounterDifferencesSinceTheSampleTakenAfterI
   EXPECT_LT(CallLog::IndexOf("QueryPerformanceFrequency"),
             CallLog::IndexOf("QueryPerformanceCounter"));
   EXPECT_EQ(Count("QueryPerformanceFrequency"), 1);
+}
+
+// The allocations of a whole run, start-up and shutdown included, with so
+// many frames.
+long AllocationsOfARunWith(size_t frames) {
+  CallLog::Reset();
+  FakeWin32::Reset();
+  ShellStandIns::Reset();
+  ShellStandIns::frameTimes.reserve(frames);
+  for (size_t i = 0; i < frames; ++i)
+    FakeWin32::state.peeks.push_back(Empty());
+  FakeWin32::state.peeks.push_back(Message(WM_QUIT, 0));
+  CallLog::SetRecording(false);
+  AllocationCounter::Start();
+  char commandLine[] = "ignored";
+  WinMain(kInstance, nullptr, commandLine, SW_SHOWNORMAL);
+  const long allocations = AllocationCounter::Stop();
+  CallLog::SetRecording(true);
+  EXPECT_EQ(ShellStandIns::frameTimes.size(), frames);
+  return allocations;
+}
+
+TEST_F(ApplicationTest, AFrameOfTheLoopAllocatesNothing) {
+  EXPECT_EQ(AllocationsOfARunWith(1000), AllocationsOfARunWith(1));
 }
 
 TEST_F(ApplicationTest, FailedInitializeEndsTheRunAtOnceWithoutFrames) {

@@ -33,6 +33,13 @@ struct ChunkUpvalue {
   uint8_t index;
 };
 
+struct ChunkLocal {
+  std::string name;
+  int startPc = 0;
+  int endPc = 0;
+  bool withoutName = false; // its name written with size 0
+};
+
 struct ChunkFunction {
   uint8_t parameters = 0;
   bool vararg = true;
@@ -44,6 +51,7 @@ struct ChunkFunction {
   std::vector<ChunkUpvalue> upvalues = {{1, 0}};
   bool lineInfo = true; // one line for each instruction
   int extraLines = 0;
+  std::vector<ChunkLocal> locals;
   int extraUpvalueNames = 0;
 };
 
@@ -113,7 +121,15 @@ private:
     Int(lines);
     for (int i = 0; i < lines; ++i)
       Int(1);
-    Int(0); // no locals
+    Int(static_cast<int>(f.locals.size()));
+    for (const ChunkLocal &local : f.locals) {
+      if (local.withoutName)
+        Put(size_t{0});
+      else
+        Text(local.name);
+      Int(local.startPc);
+      Int(local.endPc);
+    }
     Int(static_cast<int>(f.upvalues.size()) + f.extraUpvalueNames);
     for (size_t i = 0; i < f.upvalues.size() + f.extraUpvalueNames; ++i)
       Text("u");

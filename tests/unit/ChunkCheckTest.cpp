@@ -70,6 +70,73 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"RegisterBeyondTheFrame",
                    [](ChunkFunction &f) { f.code[1] = Abc(OP_SETTABLE, 5, RKASK(0), RKASK(1)); },
                    "instruction 2 (SETTABLE): register 5 beyond the function's 3"},
+        // Every register an instruction reaches, by its own fields or by a
+        // count that the machine adds to them.
+        DamageCase{"LoadNilPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_LOADNIL, 1, 2, 0)}); },
+                   "(LOADNIL): register 3 beyond the function's 3"},
+        DamageCase{"SelfsSecondRegisterPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SELF, 2, 0, RKASK(0))}); },
+                   "(SELF): register 3 beyond the function's 3"},
+        DamageCase{"CallArgumentsPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_CALL, 1, 3, 1)}); },
+                   "(CALL): register 3 beyond the function's 3"},
+        DamageCase{"CallResultsPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_CALL, 1, 1, 4)}); },
+                   "(CALL): register 3 beyond the function's 3"},
+        DamageCase{"TailCallArgumentsPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_TAILCALL, 1, 3, 0), Abc(OP_RETURN, 1, 0, 0)}); },
+                   "(TAILCALL): register 3 beyond the function's 3"},
+        DamageCase{"GenericForCallPastTheFrame",
+                   [](ChunkFunction &f) {
+                     f.stack = 6;
+                     Insert(f, {Abc(OP_TFORCALL, 1, 0, 1), AsBx(OP_TFORLOOP, 3, -2)});
+                   },
+                   "(TFORCALL): register 6 beyond the function's 6"},
+        DamageCase{"GenericForResultsPastTheFrame",
+                   [](ChunkFunction &f) {
+                     f.stack = 7;
+                     Insert(f, {Abc(OP_TFORCALL, 0, 0, 5), AsBx(OP_TFORLOOP, 2, -2)});
+                   },
+                   "(TFORCALL): register 7 beyond the function's 7"},
+        DamageCase{"GenericForLoopPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_TFORLOOP, 2, -1)}); },
+                   "(TFORLOOP): register 3 beyond the function's 3"},
+        DamageCase{"NumericLoopPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_FORLOOP, 0, -1)}); },
+                   "(FORLOOP): register 3 beyond the function's 3"},
+        DamageCase{"NumericLoopPreparedPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_FORPREP, 1, 0)}); },
+                   "(FORPREP): register 3 beyond the function's 3"},
+        DamageCase{"JumpClosingPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {AsBx(OP_JMP, 4, 0)}); },
+                   "(JMP): register 3 beyond the function's 3"},
+        DamageCase{"VarargsPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_VARARG, 1, 4, 0)}); },
+                   "(VARARG): register 3 beyond the function's 3"},
+        DamageCase{"JoinPastTheFrame",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_CONCAT, 1, 1, 3)}); },
+                   "(CONCAT): register 3 beyond the function's 3"},
+        DamageCase{"ArithmeticOfAConstantBeyondTheTable",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_ADD, 1, RKASK(4), 0)}); },
+                   "(ADD): constant 4 beyond the function's 4"},
+        DamageCase{"LoadKOfAConstantBeyondTheTable",
+                   [](ChunkFunction &f) { Insert(f, {Abx(OP_LOADK, 1, 4)}); },
+                   "(LOADK): constant 4 beyond the function's 4"},
+        DamageCase{"UpvalueSetBeyondTheFunctions",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETUPVAL, 1, 1, 0)}); },
+                   "(SETUPVAL): upvalue 1 beyond the function's 1"},
+        DamageCase{"TableUpvalueSetBeyondTheFunctions",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETTABUP, 1, RKASK(0), 0)}); },
+                   "(SETTABUP): upvalue 1 beyond the function's 1"},
+        DamageCase{"MoreParametersThanRegisters", [](ChunkFunction &f) { f.parameters = 4; },
+                   "a function has more parameters than registers"},
+        DamageCase{"ATableTooLargeForAnInt",
+                   [](ChunkFunction &f) { f.code[0] = Abc(OP_NEWTABLE, 0, 0x1FF, 2); },
+                   "(NEWTABLE): a table too large"},
+        DamageCase{"AListBlockOutOfRange",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETLIST, 0, 1, 0), Ax(OP_EXTRAARG, 0)}); },
+                   "(SETLIST): a list block out of range"},
         DamageCase{"ConstantBeyondTheTable",
                    [](ChunkFunction &f) { f.code[1] = Abc(OP_SETTABLE, 0, RKASK(9), RKASK(1)); },
                    "constant 9 beyond the function's 4"},
@@ -175,6 +242,46 @@ INSTANTIATE_TEST_SUITE_P(
                      f.children.push_back(inner);
                    },
                    "functions are nested more than 200 deep"},
+        // Each of these crashed the program through a check that let it by.
+        // A runtime error names the local that it calls through by its name,
+        // which the chunk leaves out.
+        DamageCase{"LocalWithoutAName",
+                   [](ChunkFunction &f) {
+                     Insert(f, {Abc(OP_LOADNIL, 1, 0, 0), Abc(OP_CALL, 1, 1, 1)});
+                     f.locals = {{"", 0, 6, true}};
+                   },
+                   "a local variable has no name"},
+        // No results, so the top is at R0; the call at R1 would count -2
+        // arguments and overwrite its own function's slot.
+        DamageCase{"OpenResultsTakenAboveTheirStart",
+                   [](ChunkFunction &f) {
+                     Insert(f, {Abc(OP_GETTABUP, 0, 0, RKASK(0)), Abc(OP_CALL, 0, 1, 0),
+                                Abc(OP_CALL, 1, 0, 1)});
+                   },
+                   "(CALL): its own register 1 lies at or above the results it takes (from 0)"},
+        // The same with the callee at the frame's end: its frame would start
+        // past the end of the Lua stack.
+        DamageCase{"OpenResultsTakenAtTheFramesEnd",
+                   [](ChunkFunction &f) {
+                     f.stack = 250;
+                     Insert(f, {Abc(OP_GETTABUP, 0, 0, RKASK(0)), Abc(OP_CALL, 0, 1, 0),
+                                Abc(OP_CALL, 249, 0, 1)});
+                   },
+                   "(CALL): its own register 249 lies at or above the results it takes (from 0)"},
+        DamageCase{"OpenResultsTakenAtTheirStart",
+                   [](ChunkFunction &f) {
+                     Insert(f, {Abc(OP_VARARG, 1, 0, 0), Abc(OP_SETLIST, 1, 0, 1)});
+                   },
+                   "(SETLIST): its own register 1 lies at or above the results it takes (from 1)"},
+        DamageCase{"AReturnAboveTheOpenResults",
+                   [](ChunkFunction &f) {
+                     f.code[3] = Abc(OP_VARARG, 0, 0, 0);
+                     f.code.insert(f.code.begin() + 4, Abc(OP_RETURN, 1, 0, 0));
+                   },
+                   "(RETURN): its own register 1 lies above the results it returns (from 0)"},
+        DamageCase{"MoreUpvaluesThanAClosureCounts",
+                   [](ChunkFunction &f) { f.upvalues.resize(256, {0, 0}); },
+                   "a function has 256 upvalues, more than the 255 that Lua allows"},
         // Types are not followed through the code: this one is caught as it runs.
         DamageCase{
             "SetListIntoAString",
@@ -220,6 +327,20 @@ TEST_F(MaterialFixture, ATruncatedBuiltChunkIsRefused) {
       << FakeWin32::state.messageBoxes[0].text;
 }
 
+TEST_F(MaterialFixture, ANegativeCountIsRefused) {
+  std::string chunk = ChunkWriter::Write(ValidMaterial());
+  // The code's count: after the header, the two line numbers and three bytes.
+  const size_t codeCount = 18 + 2 * sizeof(int) + 3;
+  const int negative = -1;
+  chunk.replace(codeCount, sizeof(int), reinterpret_cast<const char *>(&negative), sizeof(int));
+  WriteMaterial(chunk);
+
+  EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_NE(OnlyMaterialBox().find("damaged precompiled chunk:\na count is negative"),
+            std::string::npos);
+}
+
 // Materials that use much of the language, as luac writes them: the check
 // refuses none of them, and each is read in full.
 const char *const kRichMaterials[] = {
@@ -237,7 +358,17 @@ const char *const kRichMaterials[] = {
     "local up = 1 local function f() up = up + 1 return function() return up end end\n"
     "local t = { f()(), f()(), [3] = 'x' < 'y' and 3 or 4 }\n"
     "repeat up = up - 1 until up <= 0\n"
-    "return { vs_path = 'v' .. #t, ps_path = 'p', color = { t[1], t[2], t[3] } }"};
+    "return { vs_path = 'v' .. #t, ps_path = 'p', color = { t[1], t[2], t[3] } }",
+    // Results left open, as luac takes them: by calls, tail calls, table
+    // constructors and returns, at and below their first register.
+    "local function three(...) return ... end\n"
+    "local function pass(...) return three(...) end\n"
+    "local function more(a, ...) return a, three(...) end\n"
+    "local o = { k = 1 } function o:add(...) return self.k + select2(...) end\n"
+    "function select2(a, b) return b or a end\n"
+    "local c = { pass(more(10, 20, 30)) }\n"
+    "local d = { 1, 2, three(o:add(4, 5)) }\n"
+    "return { vs_path = 'v', ps_path = 'p', color = { c[1], c[2], d[3] } }"};
 
 TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
   for (const char *source : kRichMaterials) {
@@ -260,9 +391,9 @@ TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
 // Seeded random damage to valid chunks, each read through the program's own
 // material path: whatever a flip, an overwritten run, a cut or a copied run
 // does, the program gets at most its boxes, and never crashes. The clock runs
-// fast here, so that damage that loops is stopped in some hundred
-// instructions. MYGAME_MUTATIONS and MYGAME_MUTATION_SEED set the count and
-// the seed; tools/bench runs many more.
+// fast here (10 ms a look), so that damage that loops is stopped in some
+// thousands of instructions. MYGAME_MUTATIONS and MYGAME_MUTATION_SEED set
+// the count and the seed; tools/bench runs many more.
 TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
   const char *wanted = std::getenv("MYGAME_MUTATIONS");
   const int count = wanted ? std::atoi(wanted) : 1500;
@@ -274,7 +405,10 @@ TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
   const auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };
   CallLog::SetRecording(false);
 
-  int loaded = 0, refused = 0;
+  // What became of each: refused by the check before Lua saw it, stopped
+  // by a bound, refused or stopped by Lua (its loader, or an error as it
+  // ran), read in full.
+  int refused = 0, bounded = 0, byLua = 0, read = 0;
   for (int i = 0; i < count; ++i) {
     std::string chunk = chunks[below(chunks.size())];
     switch (below(4)) {
@@ -301,7 +435,7 @@ TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
     FakeD3D::Reset();
     FakeWin32::state.useScriptedCounter = true;
     FakeWin32::state.frequency = 1000;
-    FakeWin32::state.counterStep = 250;
+    FakeWin32::state.counterStep = 10;
 
     ASSERT_TRUE(Graphics::Initialize(Window())) << "mutation " << i;
 
@@ -311,15 +445,30 @@ TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
       ASSERT_TRUE(box.caption == "No Material" || box.caption == "No Vertex Shader" ||
                   box.caption == "No Fragment Shader")
           << "mutation " << i << ": " << box.caption;
-    if (!boxes.empty() && boxes[0].text.find("damaged precompiled chunk") != std::string::npos)
+    const std::string first = boxes.empty() ? "" : boxes[0].text;
+    if (boxes.empty() || boxes[0].caption != "No Material")
+      ++read;
+    else if (first.find("damaged precompiled chunk:\n") != std::string::npos)
       ++refused;
-    else if (boxes.empty())
-      ++loaded;
+    else if (first.find("stopped after") != std::string::npos ||
+             first.find("not enough memory") != std::string::npos)
+      ++bounded;
+    else
+      ++byLua;
+    // A material that was not read builds nothing.
+    if (!boxes.empty() && boxes[0].caption == "No Material") {
+      ASSERT_TRUE(FakeD3D::state.compileCalls.empty()) << "mutation " << i;
+    }
     Graphics::ShutDown();
   }
-  std::printf("[ mutations] %d of %zu chunks: %d refused by the check, %d read in full, the rest "
-              "refused by Lua\n",
-              count, chunks.size(), refused, loaded);
+  std::printf("[ mutations] %d of %zu chunks: %d refused by the check, %d stopped by a bound, %d "
+              "refused by Lua, %d read in full\n",
+              count, chunks.size(), refused, bounded, byLua, read);
+  EXPECT_EQ(refused + bounded + byLua + read, count);
+  // Damage of every kind was made: each way out was taken.
+  EXPECT_GT(refused, count / 10);
+  EXPECT_GT(byLua, 0);
+  EXPECT_GT(read, 0);
 }
 
 } // namespace

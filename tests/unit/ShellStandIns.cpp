@@ -23,7 +23,7 @@ bool Initialize(HWND window) {
 }
 
 void Render() {
-  CallLog::Record("Graphics::Render");
+  RECORD_CALL("Graphics::Render");
 }
 
 bool ShutDown() {
@@ -37,7 +37,7 @@ bool ShutDown() {
 namespace Movement {
 
 void Update(float seconds) {
-  CallLog::Record("Movement::Update");
+  RECORD_CALL("Movement::Update");
   ShellStandIns::frameTimes.push_back(seconds);
 }
 
