@@ -37,22 +37,26 @@ size_t CharacterLength(const std::string &text, size_t at) {
   return length;
 }
 
-// The character at `at` of the line as it is to be shown, and where the
-// next one starts.
-size_t NextCharacter(const std::string &text, size_t at, size_t end, std::string *shown) {
+// The character at `at` of the line as it is to be shown, with how many
+// characters wide that is, and where the next one starts.
+size_t NextCharacter(const std::string &text, size_t at, size_t end, std::string *shown,
+                     size_t *width) {
   const unsigned char byte = static_cast<unsigned char>(text[at]);
   if (byte == '\t') {
     *shown = " ";
+    *width = 1;
     return at + 1;
   }
   if (byte < 0x20 || byte == 0x7F) {
     *shown = "\\" + std::to_string(byte);
+    *width = shown->size();
     return at + 1;
   }
   size_t length = CharacterLength(text, at);
   if (at + length > end)
     length = 1;
   shown->assign(text, at, length);
+  *width = 1;
   return at + length;
 }
 
@@ -73,28 +77,30 @@ size_t LineEnd(const std::string &text, size_t start) {
 }
 
 // The line from `start` to `end`, broken where a run without blanks is too
-// long for the box to wrap, and cut past its cap with a count of the rest.
+// long for the box to wrap, and cut past its cap with a count of the
+// characters left out. Widths are what the box shows: an escape's too.
 std::string FitLine(const std::string &text, size_t start, size_t end) {
   std::string fitted, shown;
-  size_t characters = 0, word = 0;
+  size_t characters = 0, word = 0, width = 0;
   for (size_t at = start; at < end;) {
-    if (characters == kBoxLineCharacters) {
+    const size_t next = NextCharacter(text, at, end, &shown, &width);
+    if (characters + width > kBoxLineCharacters) {
       size_t left = 0;
       while (at < end) {
-        at = NextCharacter(text, at, end, &shown);
+        at = NextCharacter(text, at, end, &shown, &width);
         ++left;
       }
       return fitted + "... (" + std::to_string(left) + " more character" + (left == 1 ? "" : "s") +
              ")";
     }
-    at = NextCharacter(text, at, end, &shown);
+    at = next;
     const bool blank = shown == " ";
-    if (!blank && word == kBoxWordCharacters) {
+    if (!blank && word + width > kBoxWordCharacters) {
       fitted += '\n';
       word = 0;
     }
-    word = blank ? 0 : word + 1;
-    ++characters;
+    word = blank ? 0 : word + width;
+    characters += width;
     fitted += shown;
   }
   return fitted;
