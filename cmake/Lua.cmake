@@ -52,4 +52,9 @@ else()
 endif()
 if(MSVC)
   target_compile_definitions(lua PRIVATE _CRT_SECURE_NO_WARNINGS)
+else()
+  # Lua hashes a number by adding the two halves of its bits as ints
+  # (luai_hashnum), which overflows for some numbers: the wrap it means,
+  # defined rather than left to the optimiser.
+  set_source_files_properties(${_lua_src}/ltable.c PROPERTIES COMPILE_OPTIONS -fwrapv)
 endif()

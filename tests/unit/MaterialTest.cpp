@@ -1,9 +1,9 @@
 #include "material/MaterialFields.h"
 #include "material/MaterialState.h"
+#include "tests/chunks/Chunk.h"
 #include "tests/fakes/FakeLua.h"
 #include "tests/unit/AllocationCounter.h"
 #include "tests/unit/CaseName.h"
-#include "tests/unit/ChunkBuilder.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -399,6 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"AFewSlowComparisons",
                  std::string(kZeros) + "for i = 1, 20 do local x = s < s end\n" +
                      MaterialFixture::MaterialWith("color = { 10, 20, 30 }")},
+        // Lua hashes a number by adding the halves of its bits, which
+        // overflow an int for this one: defined to wrap (-fwrapv), as meant.
+        BusyCase{
+            "ANumberKeyWhoseHashOverflowsAnInt",
+            "local t = { [8.988469960346006e+307] = 10 }\n" +
+                MaterialFixture::MaterialWith("color = { t[8.988469960346006e+307], 20, 30 }")},
         BusyCase{"AFewMillionInstructionsAndAFewMiB",
                  "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
                  "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
