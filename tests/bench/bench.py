@@ -155,6 +155,16 @@ def main():
         summary.group(1) if summary else "no summary",
         "; CRASHED (exit %d)" % run.returncode if crashed else "; no crash"))
 
+    # The native fuzzers of the material run, each for so long.
+    seconds = os.environ.get("MYGAME_BENCH_FUZZ_SECONDS", "300")
+    print("6. the material run's fuzzers, %s s each:" % seconds)
+    for variant in ("sanitizers", "assertions"):
+        fuzz = subprocess.run([os.path.join(REPO, "tests", "fuzz", "run"),
+                               os.path.join(BUILD, "fuzz-" + variant), "--seconds", seconds,
+                               "--seed", str(int(time.time()))], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        print("   " + fuzz.stdout.strip().replace("\n", "\n   "))
+
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,7 @@
 #include "material/ChunkCheck.h"
 #include "material/MaterialState.h"
+#include "tests/chunks/Chunk.h"
 #include "tests/unit/CaseName.h"
-#include "tests/unit/ChunkBuilder.h"
 #include "tests/unit/MaterialFixture.h"
 
 extern "C" {
@@ -369,6 +369,18 @@ const char *const kRichMaterials[] = {
     "local c = { pass(more(10, 20, 30)) }\n"
     "local d = { 1, 2, three(o:add(4, 5)) }\n"
     "return { vs_path = 'v', ps_path = 'p', color = { c[1], c[2], d[3] } }"};
+
+TEST(ChunkReaderTest, ReadsBackWhatLuacWritesByteForByte) {
+  for (const char *source : kRichMaterials) {
+    const std::string chunk = Dumped(source);
+    ChunkFunction main;
+    ASSERT_TRUE(ChunkReader::Read(chunk, &main)) << source;
+    EXPECT_EQ(ChunkWriter::Write(main), chunk) << source;
+    // Cut short, or with a byte too many, it is no chunk.
+    EXPECT_FALSE(ChunkReader::Read(chunk.substr(0, chunk.size() - 1), &main)) << source;
+    EXPECT_FALSE(ChunkReader::Read(chunk + "x", &main)) << source;
+  }
+}
 
 TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
   for (const char *source : kRichMaterials) {

@@ -6,7 +6,7 @@
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils xdotool
   wmctrl libgl1-mesa-dri python3 python3-pytest python3-pytest-timeout procps ca-certificates
-  shellcheck)
+  shellcheck clang libclang-rt-14-dev)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then

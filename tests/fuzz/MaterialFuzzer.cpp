@@ -1,0 +1,391 @@
+// A libFuzzer target over the program's own material run: the capped read,
+// the chunk check, the parse, the run within its bounds, the table read and
+// the box text (material/MaterialRun.h), built natively from the same
+// sources, with the same Lua and cmake/lua-vm.h. One build runs under
+// AddressSanitizer and UndefinedBehaviorSanitizer, a second also with Lua's
+// own internal assertions and API checks on, which report the faults that do
+// not crash: a frame past its top, an open call gone wrong.
+//
+// Each input is the material file of one run, in a Lua state of its own, as
+// the program has it. Besides the sanitizers, it fails when the run leaves
+// the stack or a hook behind, or when its box text would not fit a box.
+//
+// Inputs that are precompiled chunks are changed as chunks, one thing at a
+// time, the rest kept consistent (an instruction's field, an instruction
+// more or less, a size, a constant, an upvalue, a local, a line, a nested
+// function); byte flips alone do not reach the relations between three
+// instructions. Anything else, and a third of the chunks, is changed byte by
+// byte.
+
+#include "material/MaterialFields.h"
+#include "material/MaterialRun.h"
+#include "tests/chunks/Chunk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
+
+namespace {
+
+const char kPath[] = "data/DefaultMaterial.mat.lua";
+const char kBoxPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
+
+// 10 ms a look, or the real time when more has gone by: a run that loops is
+// stopped after some 200 looks, some thousands of instructions, and one
+// whose instructions are slow (tables of many MiB, made and collected) when
+// its time is up, as in the program.
+double s_start = 0;
+double s_looks = 0;
+
+double RealSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double FastClock() {
+  s_looks += 0.01;
+  return std::max(s_looks, RealSeconds() - s_start);
+}
+
+[[noreturn]] void Fail(const std::string &why, const std::string &box = "") {
+  std::fprintf(stderr, "material fuzzer: %s\n%s\n", why.c_str(), box.substr(0, 4000).c_str());
+  std::abort();
+}
+
+// A box text as RunMaterialFile makes it: the fixed first line, then at
+// most 12 lines, each broken at most once, and a last one that counts the
+// rest; no line wider than 120 characters and what it says was left out; no
+// control character but the line breaks.
+void CheckBox(const std::string &box) {
+  if (box.compare(0, std::strlen(kBoxPrefix), kBoxPrefix) != 0)
+    Fail("a box without its first line", box);
+  size_t lines = 0;
+  size_t start = std::strlen(kBoxPrefix);
+  while (start <= box.size()) {
+    size_t end = box.find('\n', start);
+    if (end == std::string::npos)
+      end = box.size();
+    size_t characters = 0;
+    for (size_t i = start; i < end; ++i) {
+      const unsigned char byte = static_cast<unsigned char>(box[i]);
+      if (byte < 0x20 || byte == 0x7F)
+        Fail("a control character in a box", box);
+      characters += (byte & 0xC0) != 0x80;
+    }
+    if (characters > 120 + std::strlen("... (4294967295 more characters)"))
+      Fail("a box line of " + std::to_string(characters) + " characters", box);
+    ++lines;
+    start = end + 1;
+  }
+  if (lines > 2 * 12 + 1)
+    Fail("a box of " + std::to_string(lines) + " lines", box);
+}
+
+// --- changes that understand the chunk format ------------------------------
+
+struct Changer {
+  std::mt19937 &random;
+  ChunkFunction *f;
+
+  unsigned Below(unsigned n) {
+    return n ? static_cast<unsigned>(random() % n) : 0;
+  }
+
+  // The values that make the difference at a function's edges.
+  int Register() {
+    const int stack = f->stack;
+    const int picks[] = {
+        0, 1, 2, stack - 2, stack - 1, stack, stack + 1, 255, static_cast<int>(Below(256))};
+    return picks[Below(sizeof(picks) / sizeof(picks[0]))] & 0xFF;
+  }
+  int RegisterOrConstant() {
+    if (Below(2))
+      return Register();
+    const int count = static_cast<int>(f->constants.size());
+    const int picks[] = {0, count - 1, count, count + 1, static_cast<int>(Below(256))};
+    return (picks[Below(5)] & 0xFF) | BITRK;
+  }
+  int Count() {
+    const int picks[] = {
+        0, 1, 2, 3, f->stack, f->stack + 1, 255, 511, static_cast<int>(Below(512))};
+    return picks[Below(sizeof(picks) / sizeof(picks[0]))] & 0x1FF;
+  }
+  int Offset() {
+    const int size = static_cast<int>(f->code.size());
+    const int picks[] = {-2, -1, 0, 1, 2, size, -size, static_cast<int>(Below(64)) - 32};
+    return picks[Below(sizeof(picks) / sizeof(picks[0]))];
+  }
+
+  Instruction AnyInstruction() {
+    const OpCode op = static_cast<OpCode>(Below(NUM_OPCODES + 1));
+    switch (Below(4)) {
+    case 0:
+      return CREATE_ABx(op, Register(), Below(2) ? Below(4) : Below(MAXARG_Bx + 1));
+    case 1:
+      return CREATE_ABx(op, Count() & 0xFF, Offset() + MAXARG_sBx);
+    case 2:
+      return CREATE_Ax(op, Below(2) ? Below(4) : Below(MAXARG_Ax + 1));
+    default:
+      return CREATE_ABC(op, Register(), Below(2) ? RegisterOrConstant() : Count(),
+                        Below(2) ? RegisterOrConstant() : Count());
+    }
+  }
+
+  void EditInstruction() {
+    if (f->code.empty())
+      return;
+    Instruction &i = f->code[Below(static_cast<unsigned>(f->code.size()))];
+    switch (Below(6)) {
+    case 0:
+      SET_OPCODE(i, static_cast<OpCode>(Below(NUM_OPCODES + 1)));
+      break;
+    case 1:
+      SETARG_A(i, Register());
+      break;
+    case 2:
+      SETARG_B(i, Below(2) ? RegisterOrConstant() : Count());
+      break;
+    case 3:
+      SETARG_C(i, Below(2) ? RegisterOrConstant() : Count());
+      break;
+    case 4:
+      SETARG_sBx(i, Offset());
+      break;
+    default:
+      i = AnyInstruction();
+    }
+  }
+
+  // An instruction more or less, or two swapped; the line information keeps
+  // its one line an instruction.
+  void MoveInstructions() {
+    const bool lined = f->lines.size() == f->code.size();
+    const unsigned at = Below(static_cast<unsigned>(f->code.size() + 1));
+    switch (Below(3)) {
+    case 0:
+      f->code.insert(f->code.begin() + at, AnyInstruction());
+      if (lined)
+        f->lines.insert(f->lines.begin() + at, 1);
+      break;
+    case 1:
+      if (at < f->code.size()) {
+        f->code.erase(f->code.begin() + at);
+        if (lined)
+          f->lines.erase(f->lines.begin() + at);
+      }
+      break;
+    default:
+      if (!f->code.empty())
+        std::swap(f->code[Below(static_cast<unsigned>(f->code.size()))],
+                  f->code[Below(static_cast<unsigned>(f->code.size()))]);
+    }
+  }
+
+  void EditSizes() {
+    switch (Below(3)) {
+    case 0:
+      f->stack = static_cast<uint8_t>(Register());
+      break;
+    case 1:
+      f->parameters = static_cast<uint8_t>(Below(2) ? Register() : Below(4));
+      break;
+    default:
+      f->vararg = static_cast<uint8_t>(Below(3));
+    }
+  }
+
+  void EditConstant() {
+    if (f->constants.empty() || Below(4) == 0) {
+      f->constants.push_back(ChunkConstant::Text("k"));
+      return;
+    }
+    ChunkConstant &k = f->constants[Below(static_cast<unsigned>(f->constants.size()))];
+    switch (Below(5)) {
+    case 0:
+      k.type = static_cast<int>(Below(5));
+      if (k.type == LUA_TLIGHTUSERDATA)
+        k.type = LUA_TNUMBER;
+      break;
+    case 1:
+      k.number = Below(2) ? static_cast<double>(random()) : k.number * -1e300;
+      break;
+    case 2:
+      k.text = Below(2) ? std::string(Below(300), static_cast<char>(Below(256))) : "";
+      break;
+    case 3:
+      k.withoutText = !k.withoutText;
+      break;
+    default:
+      f->constants.pop_back();
+    }
+  }
+
+  void EditUpvalues() {
+    switch (Below(4)) {
+    case 0:
+      f->upvalues.push_back({static_cast<uint8_t>(Below(2)), static_cast<uint8_t>(Register())});
+      break;
+    case 1:
+      if (!f->upvalues.empty())
+        f->upvalues.pop_back();
+      break;
+    case 2:
+      if (!f->upvalues.empty())
+        f->upvalues[Below(static_cast<unsigned>(f->upvalues.size()))].index =
+            static_cast<uint8_t>(Register());
+      break;
+    default:
+      if (Below(2) && !f->upvalueNames.empty())
+        f->upvalueNames.pop_back();
+      else
+        f->upvalueNames.push_back("u");
+    }
+  }
+
+  void EditLocals() {
+    if (f->locals.empty() || Below(3) == 0) {
+      ChunkLocal local;
+      local.name = "l";
+      local.endPc = static_cast<int>(f->code.size());
+      local.withoutName = Below(2);
+      f->locals.insert(f->locals.begin() + Below(static_cast<unsigned>(f->locals.size() + 1)),
+                       local);
+      return;
+    }
+    ChunkLocal &local = f->locals[Below(static_cast<unsigned>(f->locals.size()))];
+    switch (Below(4)) {
+    case 0:
+      local.withoutName = !local.withoutName;
+      break;
+    case 1:
+      local.startPc = Offset();
+      break;
+    case 2:
+      local.endPc = Offset() + static_cast<int>(f->code.size());
+      break;
+    default:
+      f->locals.pop_back();
+    }
+  }
+
+  void EditLines() {
+    if (Below(2) && !f->lines.empty())
+      f->lines.pop_back();
+    else if (Below(2))
+      f->lines.push_back(static_cast<int>(random()));
+    else
+      f->lines.clear();
+  }
+
+  void EditChildren(ChunkFunction &main) {
+    if (!f->children.empty() && Below(2)) {
+      // A nested function copied beside itself, or dropped.
+      const unsigned at = Below(static_cast<unsigned>(f->children.size()));
+      if (Below(2))
+        f->children.push_back(f->children[at]);
+      else
+        f->children.erase(f->children.begin() + at);
+    } else if (f != &main) {
+      f->children.push_back(main.children.empty() ? ChunkFunction() : main.children[0]);
+    }
+  }
+};
+
+void Functions(ChunkFunction &f, std::vector<ChunkFunction *> *all) {
+  all->push_back(&f);
+  for (ChunkFunction &child : f.children)
+    Functions(child, all);
+}
+
+void ChangeOneThing(ChunkFunction &main, std::mt19937 &random) {
+  std::vector<ChunkFunction *> all;
+  Functions(main, &all);
+  Changer changer{random, all[random() % all.size()]};
+  switch (random() % 10) {
+  case 0:
+  case 1:
+  case 2:
+    changer.EditInstruction();
+    break;
+  case 3:
+    changer.MoveInstructions();
+    break;
+  case 4:
+    changer.EditSizes();
+    break;
+  case 5:
+    changer.EditConstant();
+    break;
+  case 6:
+    changer.EditUpvalues();
+    break;
+  case 7:
+    changer.EditLocals();
+    break;
+  case 8:
+    changer.EditLines();
+    break;
+  default:
+    changer.EditChildren(main);
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // A folder of this process's own, with the data/ that the run reads.
+  char folder[] = "/tmp/mygame-fuzz-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0 || mkdir("data", 0700) != 0)
+    Fail("no folder to run in");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::FILE *file = std::fopen(kPath, "wb");
+  if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+    Fail("the material file could not be written");
+  s_looks = 0;
+  s_start = RealSeconds();
+  lua_State *state = NewMaterialState();
+  if (!state)
+    Fail("no Lua state");
+  MaterialFields fields;
+  const std::string box = RunMaterialFile(state, kPath, FastClock, ReadMaterialFields, &fields);
+  if (lua_gettop(state) != 0)
+    Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
+  if (lua_gethook(state) != nullptr)
+    Fail("the run left its hook");
+  if (!box.empty())
+    CheckBox(box);
+  lua_close(state);
+  return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
+  std::mt19937 random(seed);
+  ChunkFunction main;
+  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  if (random() % 3 == 0 || !ChunkReader::Read(bytes, &main))
+    return LLVMFuzzerMutate(data, size, maxSize);
+  ChangeOneThing(main, random);
+  if (random() % 4 == 0)
+    ChangeOneThing(main, random);
+  std::string changed = ChunkWriter::Write(main);
+  // Sometimes behind what luaL_loadfile skips: a byte order mark, a first line of '#'.
+  if (random() % 16 == 0)
+    changed = (random() % 2 ? "\xEF\xBB\xBF" : "#!/usr/bin/lua\n") + changed;
+  if (changed.size() > maxSize)
+    return LLVMFuzzerMutate(data, size, maxSize);
+  std::memcpy(data, changed.data(), changed.size());
+  return changed.size();
+}

@@ -1,0 +1,2 @@
+-- A material that fails as it runs or is read: the message names what it reached through.
+local a = {} local b = a + 1

@@ -1,0 +1,2 @@
+-- A material that fails as it runs or is read: the message names what it reached through.
+return #nil
