@@ -185,7 +185,7 @@ bool ReadTheFile(const char *path, std::string *bytes, std::string *why) {
   }
   long long size = 0;
   if (const char *kind = NotAFile(file.get(), &size)) {
-    *why = std::string(path) + " is " + kind + ", not a file on disk: a material must be a file";
+    *why = std::string(path) + " is " + kind + ", not a file on disk";
     return false;
   }
   const auto tooLarge = [&](const std::string &howLarge) {

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import struct
 import time
 
 import pytest
@@ -34,6 +35,13 @@ def with_material(content):
                                "for i = 1, 200000 do t[i] = i end\n"
                                + material(color="{ t[255], 0, t[255] }")), (1.0, 0.0, 1.0),
                  id="busy_but_honest_material"),
+    # More values than the C frame has room for, the table last.
+    pytest.param(with_material("return " + "1, " * 65 + material(color="{ 255, 0, 255 }")[7:]),
+                 (1.0, 0.0, 1.0), id="sixty_five_values_before_the_table"),
+    # As luaL_loadfile reads it: the first line and its break dropped.
+    pytest.param(with_material(b"#!/usr/bin/lua\n" + chunks.tinted_material(
+        "data/Quad.vs.hlsl", "data/Quad.ps.hlsl", 255, 0, 255)), (1.0, 0.0, 1.0),
+        id="first_line_of_hash_before_a_precompiled_chunk"),
 ])
 def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
     game = launch(files=files)
@@ -122,9 +130,12 @@ def check_fits(box):
         "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
 
 
-def damaged_chunk(*extra, stack=3):
+def damaged_chunk(*extra, stack=3, locals=()):
     code, constants = chunks.material("data/Quad.vs.hlsl", "data/Quad.ps.hlsl", extra)
-    return chunks.chunk(code, constants, stack=stack)
+    return chunks.chunk(code, constants, stack=stack, locals=locals)
+
+
+CALL_OF_NOTHING = (chunks.abc("GETTABUP", 0, 0, chunks.rk(0)), chunks.abc("CALL", 0, 1, 0))
 
 
 # Material files that a user might break, each with whether it must be
@@ -157,6 +168,24 @@ HOSTILE = [
     ("jump_back_out", damaged_chunk(chunks.asbx("JMP", 0, -100000)), True),
     ("functions_nested_50000_deep", chunks.nested(50000, "data/Quad.vs.hlsl", "data/Quad.ps.hlsl"),
      True),
+    # Chunks that an earlier check let by, each of which crashed the program:
+    # an error message that names a local by its absent name, and open
+    # results taken by a call above them (a count of -2 arguments), at the
+    # frame's end (a frame past the stack's end).
+    ("local_without_a_name", damaged_chunk(chunks.abc("LOADNIL", 1, 0, 0),
+                                           chunks.abc("CALL", 1, 1, 1), locals=[(None, 0, 7)]),
+     True),
+    ("open_results_taken_above_their_start",
+     damaged_chunk(*CALL_OF_NOTHING, chunks.abc("CALL", 1, 0, 1)), True),
+    ("open_results_taken_at_the_frames_end",
+     damaged_chunk(*CALL_OF_NOTHING, chunks.abc("CALL", 249, 0, 1), stack=250), True),
+    # Carriage returns break a box's lines: a field name of 12 lines of 118,
+    # and a path of 119.
+    ("field_name_of_carriage_returns", "local t = {}\nreturn t['" + "\\r" * 1416 + "'].z", True),
+    ("path_of_carriage_returns", material(ps="\r" * 119), True),
+    # Lua's message quotes the whole token, longer than a string may be while
+    # the file runs.
+    ("malformed_number_of_300000_letters", "local x = 1\nlocal y = 1" + "a" * 300000, True),
 ]
 
 
@@ -256,6 +285,98 @@ def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
     assert game.running()
     game.close()
     assert game.exit_code() == 0
+
+
+def colliding_constants(count):
+    """A table of numbers that Lua 5.2 hashes alike (the two halves of the
+    bits of n + 1 add up to one value), so that each new constant of the
+    parse walks the chain of all those before it."""
+    total = 0x7FF00000 + 0x1234567
+    numbers = []
+    for k in range(count):
+        high = 0x3FF00000 + k
+        x = struct.unpack("<d", struct.pack("<II", (total - high) & 0xFFFFFFFF, high))[0]
+        numbers.append(repr(x - 1.0))
+    return "local t = {" + ",".join(numbers) + "}\n" + material()
+
+
+def names_resolved_through_nested_functions(depth=190):
+    """190 nested functions of 190 locals and 200 upvalues each, then a
+    global used until the file is 1 MiB: each use is looked for through
+    every enclosing function's locals and upvalues."""
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    pairs = [a + b for a in letters for b in letters if a + b not in ("do", "if", "in", "or")]
+    outer, inner = pairs[:199], ["_" + name for name in pairs[:190]]
+    text = "local " + ",".join(outer) + "\n"
+    for _ in range(depth):
+        text += "local function f()\nlocal " + ",".join(inner) + "\n"
+    # The innermost body reaches the outermost locals: an upvalue of each
+    # function on the way.
+    text += "".join("x=%s " % name for name in outer) + "\nlocal t = {"
+    closing = "}\n" + "end\n" * depth + material()
+    uses = (1024 * 1024 - len(text) - len(closing)) // 2
+    return text + "g," * uses + closing
+
+
+SLOW_PARSES = [
+    pytest.param(colliding_constants(40000), id="constants_that_share_one_hash"),
+    pytest.param(names_resolved_through_nested_functions(), id="names_resolved_through_190_functions"),
+]
+
+
+@pytest.mark.parametrize("content", SLOW_PARSES)
+def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
+    assert len(content) <= MIB
+    game = launch(files=with_material(content))
+    game.window()
+    started = time.monotonic()
+    box = game.box(10000)
+    seconds = time.monotonic() - started
+    assert box["box"], "no box within 10 s"
+    # The bound is 2 s from the file's open, which comes after the device.
+    assert seconds < 3.0, "the box took %.1f s" % seconds
+    assert box["caption"] == "No Material", box
+    assert box["text"].startswith(LUA_PREFIX + "data/DefaultMaterial.mat.lua: stopped after 2."), \
+        box["text"]
+    assert box["text"].endswith(" s of reading it:\na material file must be read and run within 2 s"), \
+        box["text"]
+    check_fits(box)
+    game.press_ok()
+    assert game.box(700)["box"] is False, "a second box followed"
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_the_window_answers_a_close_during_a_long_load(launch):
+    game = launch(files=with_material(colliding_constants(40000)))
+    game.window()
+    started = time.monotonic()
+    game.close()
+    assert game.exit_code(10000) == 0
+    seconds = time.monotonic() - started
+    assert seconds < 4.0, "closed during the load, it ended after %.1f s" % seconds
+
+
+def test_a_material_that_is_no_file_on_disk_gets_one_box_at_once(launch, tmp_path):
+    shutil.copytree(os.path.join(REPO, "data"), str(tmp_path / "data"))
+    fifo = str(tmp_path / "data" / "DefaultMaterial.mat.lua")
+    os.remove(fifo)
+    os.mkfifo(fifo)
+    # A writer that holds the pipe open and writes nothing.
+    writer = os.open(fifo, os.O_RDWR)
+    try:
+        game = launch(directory=str(tmp_path), exe=os.environ["MYGAME_EXE"])
+        game.window()
+        box = game.box(3000)
+        assert box["box"], "no box for a pipe"
+        assert box["text"] == LUA_PREFIX + ("data/DefaultMaterial.mat.lua is a pipe, not a file on "
+                                            "disk"), box["text"]
+        game.press_ok()
+        assert game.running()
+        game.close()
+        assert game.exit_code() == 0
+    finally:
+        os.close(writer)
 
 
 def test_a_material_may_name_its_shaders_in_utf8(launch):
