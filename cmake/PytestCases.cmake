@@ -4,10 +4,9 @@
 #   add_pytest_cases(FOLDER)
 #
 # pytest lists the cases at configure time (conftest.py's --ctest-list, which
-# also says which need no screen). "test_material.py::test_x[id]" becomes
+# also says which need no screen and about how long each takes). "test_material.py::test_x[id]" becomes
 # e2e.material.x[id], or harness.material.x[id] for a case marked offscreen,
-# labelled e2e or unit. End-to-end cases run one at a time with nothing
-# beside them. A case that cannot be named so (one in a class, say) stops the
+# labelled e2e or unit. End-to-end cases run on seats of their own. A case that cannot be named so (one in a class, say) stops the
 # configure, rather than becoming a test that runs something else.
 function(add_pytest_cases folder)
   execute_process(COMMAND ${Python3_EXECUTABLE} -c "import pytest"
@@ -31,13 +30,14 @@ function(add_pytest_cases folder)
   endif()
   file(STRINGS ${listing} cases)
   foreach(case IN LISTS cases)
-    if(NOT case MATCHES "^(unit|e2e) test_([A-Za-z0-9_]+)\\.py::test_([^:]+)$")
+    if(NOT case MATCHES "^(unit|e2e) ([0-9.]+) test_([A-Za-z0-9_]+)\\.py::test_([^:]+)$")
       message(FATAL_ERROR "The pytest case '${case}' cannot be made a ctest test: cases must be "
                           "functions test_NAME at the top level of files test_MODULE.py")
     endif()
     set(label ${CMAKE_MATCH_1})
-    set(module ${CMAKE_MATCH_2})
-    set(test ${CMAKE_MATCH_3})
+    set(cost ${CMAKE_MATCH_2})
+    set(module ${CMAKE_MATCH_3})
+    set(test ${CMAKE_MATCH_4})
     if(label STREQUAL "unit")
       set(name harness.${module}.${test})
     else()
@@ -50,12 +50,12 @@ function(add_pytest_cases folder)
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 120
       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;MYGAME_BUILD=${CMAKE_BINARY_DIR}")
     if(label STREQUAL "e2e")
-      # One program on the screen at a time: the window opens at the same
-      # place for every test, and the pixels are read off the whole screen.
-      # And nothing else beside it: the program renders as fast as the CPU
-      # lets it, and timed checks (a key held for a second) must not share
-      # the machine with a row of unit tests starting Wine.
-      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+      # One program on a screen at a time: the window opens at the same place
+      # for every test, and the pixels are read off the whole screen. Each
+      # test takes a seat (an X display and a Wine prefix of its own) that
+      # tools/test describes in build/seats/resources.json; the longest
+      # start first.
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS seats:1 COST ${cost})
     endif()
   endforeach()
 endfunction()

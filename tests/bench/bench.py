@@ -100,7 +100,7 @@ def runaway(material):
             seconds = time.monotonic() - start
             break
         time.sleep(0.01)
-    pid = unix_pid_of(os.path.join(BUILD, "MyGame.exe"), os.environ["DISPLAY"])
+    pid = unix_pid_of(os.path.join(BUILD, "MyGame.exe"), os.environ["WINEPREFIX"])
     peak = resident_bytes(pid, "VmHWM")
     os.kill(pid, signal.SIGKILL)
     finish(scratch, process)

@@ -9,13 +9,21 @@ import pytest
 from harness import Game
 
 
+# About how long an end-to-end case takes, in seconds, unless it says
+# otherwise: ctest starts the longest first.
+DEFAULT_COST = 1.5
+
+
 def pytest_addoption(parser):
     parser.addoption("--ctest-list", metavar="FILE",
-                     help="write 'label node-id' for each test to FILE, for ctest, and run none")
+                     help="write 'label cost node-id' for each test to FILE, for ctest, and run "
+                          "none")
 
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "offscreen: needs no display, program or Wine")
+    config.addinivalue_line("markers", "cost(seconds): about how long the case takes, when it is "
+                                       "much longer than most")
 
 
 def pytest_collection_modifyitems(config, items):
@@ -24,7 +32,9 @@ def pytest_collection_modifyitems(config, items):
         with open(listing, "w") as out:
             for item in items:
                 label = "unit" if item.get_closest_marker("offscreen") else "e2e"
-                out.write("%s %s\n" % (label, item.nodeid))
+                cost = item.get_closest_marker("cost")
+                seconds = cost.args[0] if cost else (0 if label == "unit" else DEFAULT_COST)
+                out.write("%s %s %s\n" % (label, seconds, item.nodeid))
         items[:] = []
 
 

@@ -38,15 +38,38 @@ def _required(name):
     return value
 
 
+def seat():
+    """The X display and the Wine prefix that this test runs on, as
+    (DISPLAY, WINEPREFIX): under tools/test, the seat that ctest gave the
+    test (build/seats/N/seat.env); run by pytest itself, the environment's."""
+    allocated = os.environ.get("CTEST_RESOURCE_GROUP_0_SEATS")
+    if not allocated:
+        return _required("DISPLAY"), _required("WINEPREFIX")
+    number = dict(part.split(":", 1) for part in allocated.split(","))["id"]
+    values = {}
+    with open(os.path.join(BUILD, "seats", number, "seat.env")) as env:
+        for line in env:
+            name, _, value = line.strip().partition("=")
+            values[name] = value
+    return values["DISPLAY"], values["WINEPREFIX"]
+
+
+def boot_prefix(prefix, display):
+    """Starts the prefix's persistent server and boots it again, after a test
+    that ended it."""
+    subprocess.run([os.path.join(REPO, "cmake", "wine-boot"), prefix],
+                   env=dict(os.environ, DISPLAY=display), check=True, timeout=120)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def processes_running(exe, environment=()):
-    """The Linux processes that run the program (their command names it),
-    with the given entries in their environment."""
+def processes_running(exe, prefix):
+    """The Linux processes of the Wine prefix that run the program (their
+    command names it)."""
     name = os.path.basename(exe).encode()
-    wanted = {entry.encode() for entry in environment}
+    wanted = {("WINEPREFIX=" + prefix).encode()}
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -63,12 +86,10 @@ def processes_running(exe, environment=()):
     return found
 
 
-def unix_pid_of(exe, display):
-    """The Linux process that runs the program: the newest one in this prefix
-    and on this display."""
-    found = processes_running(exe, ["WINEPREFIX=" + _required("WINEPREFIX"),
-                                    "DISPLAY=" + display])
-    assert found, "no Linux process runs %s" % exe
+def unix_pid_of(exe, prefix):
+    """The Linux process that runs the program: the newest one in this prefix."""
+    found = processes_running(exe, prefix)
+    assert found, "no Linux process runs %s in %s" % (exe, prefix)
     return max(found)
 
 
@@ -89,7 +110,8 @@ class Game:
     folder, used as it is, and exe= names the program to start."""
 
     def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None):
-        self.display = display.name if display else _required("DISPLAY")
+        seat_display, self.prefix = seat()
+        self.display = display.name if display else seat_display
         self.owns_directory = directory is None
         self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-") if directory is None else directory
         if self.owns_directory and default_data and os.path.isdir(os.path.join(REPO, "data")):
@@ -108,9 +130,9 @@ class Game:
         self.last_screen = None
         self.expected = []
         self.probe = subprocess.Popen(
-            [_required("MYGAME_WINE"), _required("WINEPREFIX"), _required("MYGAME_PROBE")],
+            [_required("MYGAME_WINE"), self.prefix, _required("MYGAME_PROBE")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch,
-            env=dict(os.environ, DISPLAY=self.display))
+            env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix))
         self.window_info = None
         started = self.command("start " + windows_path(self.exe), 30)
         if "pid" not in started:
@@ -189,7 +211,7 @@ class Game:
     # What the machine sees.
     def unix_pid(self):
         if self._unix_pid is None:
-            self._unix_pid = unix_pid_of(self.exe, self.display)
+            self._unix_pid = unix_pid_of(self.exe, self.prefix)
         return self._unix_pid
 
     def resident_bytes(self, field="VmRSS"):

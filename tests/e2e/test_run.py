@@ -1,6 +1,7 @@
 """What tools/run does without a display of the user's: every wait has its
 bound, and passing one ends the program and says so, on stand-ins that are
-slow to show their window, never show it, or do not close."""
+slow to show their window, never show it, or do not close. Each runs on the
+test's own seat, and looks only at its own prefix's processes."""
 
 import os
 import subprocess
@@ -9,16 +10,17 @@ import time
 
 import pytest
 
-from harness import REPO, processes_running
+from harness import REPO, boot_prefix, processes_running, seat
 
 CAPTURE = os.path.join(REPO, "tools", "capture.py")
-# What a bound may be overrun by: the one-second polls, the end of the program
-# and of its Wine server.
+# What a bound may be overrun by: the polls, the end of the program and of
+# its Wine server.
 SLACK_S = 8
 
 
 def capture(tmp_path, program, *arguments, **bounds):
-    env = dict(os.environ)
+    display, prefix = seat()
+    env = dict(os.environ, DISPLAY=display, WINEPREFIX=prefix)
     for step, seconds in bounds.items():
         env["MYGAME_RUN_%s_S" % step.upper()] = str(seconds)
     picture = tmp_path / "screenshot.png"
@@ -29,6 +31,33 @@ def capture(tmp_path, program, *arguments, **bounds):
     return result, time.monotonic() - started, picture
 
 
+def wine_processes(prefix):
+    """Every process of Wine's in the prefix: its server, services and
+    programs."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            exe = os.readlink("/proc/%s/exe" % entry)
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                variables = set(f.read().split(b"\0"))
+        except OSError:
+            continue
+        if "/wine" in exe and ("WINEPREFIX=" + prefix).encode() in variables:
+            found.append((int(entry), exe))
+    return found
+
+
+@pytest.fixture
+def seat_booted_again():
+    """The seat's prefix, whose server the test ends, booted again after it
+    for the tests that follow on the seat."""
+    display, prefix = seat()
+    yield prefix
+    boot_prefix(prefix, display)
+
+
 def png_size(path):
     with open(path, "rb") as f:
         header = f.read(24)
@@ -36,44 +65,57 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
+@pytest.mark.cost(3)
 def test_the_game_is_pictured_in_its_frame_closed_and_exits_zero(tmp_path):
     result, _, picture = capture(tmp_path, os.environ["MYGAME_EXE"])
     assert result.returncode == 0, result.stdout
     assert result.stdout.splitlines() == ["MyGame.exe exited with code 0",
                                           "Screenshot: %s" % picture], result.stdout
-    # The outer window, as framed: about the 800 by 600 of the window itself.
+    # The outer window, as openbox frames it: 796 by 596, about the 800 by
+    # 600 of the window itself.
     width, height = png_size(picture)
     assert 790 <= width <= 820 and 590 <= height <= 640, (width, height)
-    assert not processes_running(os.environ["MYGAME_EXE"]), "MyGame.exe was left running"
+    assert not processes_running(os.environ["MYGAME_EXE"], seat()[1]), \
+        "MyGame.exe was left running"
 
 
-@pytest.mark.parametrize("arguments, bounds, returncode, said, within", [
-    pytest.param(["late=6000"], {"window": 20}, 0,
-                 ["Waiting for the window (up to 20 s): the first start in a new Wine prefix "
-                  "takes longer", "e2e_standin.exe exited with code 0"], None,
-                 id="late_window_is_waited_for_and_said"),
-    pytest.param(["nowindow"], {"window": 3}, 1,
-                 ["Waiting for the window (up to 3 s): the first start in a new Wine prefix "
+@pytest.mark.cost(4)
+def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
+    # The wait is said after half the bound, 2.5 s; the window comes after 3.
+    result, _, picture = capture(tmp_path, os.environ["MYGAME_STANDIN"], "late=3000", window=5)
+    assert result.returncode == 0, result.stdout
+    assert result.stdout.splitlines() == [
+        "Waiting for the window (up to 5 s): the first start in a new Wine prefix takes longer",
+        "e2e_standin.exe exited with code 0", "Screenshot: %s" % picture], result.stdout
+    assert not processes_running(os.environ["MYGAME_STANDIN"], seat()[1]), \
+        "the stand-in was left running"
+
+
+@pytest.mark.parametrize("arguments, bounds, said, within", [
+    pytest.param(["nowindow"], {"window": 2},
+                 ["Waiting for the window (up to 2 s): the first start in a new Wine prefix "
                   "takes longer",
-                  "The window did not appear within 3 s; e2e_standin.exe was ended"], 3,
+                  "The window did not appear within 2 s; e2e_standin.exe was ended"], 2,
                  id="no_window_ends_the_program"),
-    pytest.param(["stubborn"], {"exit": 2}, 1,
-                 ["e2e_standin.exe did not exit within 2 s of being closed; "
-                  "e2e_standin.exe was ended"], 2,
+    pytest.param(["stubborn"], {"exit": 1},
+                 ["e2e_standin.exe did not exit within 1 s of being closed; "
+                  "e2e_standin.exe was ended"], 1,
                  id="a_program_that_does_not_close_is_ended"),
 ])
-def test_each_wait_is_bounded_and_its_end_said_in_one_line(tmp_path, arguments, bounds,
-                                                            returncode, said, within):
-    standin = os.environ["MYGAME_STANDIN"]
-    result, seconds, picture = capture(tmp_path, standin, *arguments, **bounds)
-    assert result.returncode == returncode, result.stdout
-    lines = result.stdout.splitlines()
-    assert lines[:len(said)] == said, result.stdout
-    if returncode == 0:
-        assert lines[len(said):] == ["Screenshot: %s" % picture], result.stdout
-    elif within is not None:
-        assert seconds < within + SLACK_S, "it took %.1f s" % seconds
-    if returncode != 0 and "nowindow" in arguments:
+@pytest.mark.cost(4)
+def test_a_passed_bound_ends_every_process_of_the_prefix_and_says_so(
+        tmp_path, seat_booted_again, arguments, bounds, said, within):
+    result, seconds, picture = capture(tmp_path, os.environ["MYGAME_STANDIN"], *arguments,
+                                       **bounds)
+    assert result.returncode == 1, result.stdout
+    assert result.stdout.splitlines() == said, result.stdout
+    assert seconds < within + SLACK_S, "it took %.1f s" % seconds
+    if "nowindow" in arguments:
         assert not picture.exists(), "a picture was saved without a window"
-    assert not processes_running(standin), "the stand-in was left running"
-
+    # The program, its prefix's server and services: nothing of the prefix
+    # is left, and nothing of another's was touched.
+    assert not wine_processes(seat_booted_again), "left running: %r" % (
+        wine_processes(seat_booted_again),)
+    base = os.environ.get("WINEPREFIX")
+    if base and base != seat_booted_again:
+        assert wine_processes(base), "the Wine server of %s was ended too" % base

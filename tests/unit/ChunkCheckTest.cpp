@@ -29,6 +29,9 @@ ChunkFunction ValidMaterial() {
   return main;
 }
 
+// Chunks read through the program's material path.
+using ChunkCheckTest = MaterialFixture;
+
 // Where a row adds instructions: before the table is returned.
 const size_t kBeforeTheReturn = 3;
 
@@ -289,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SETLIST on a value that is not a table"}),
     CaseName<DamageCase>);
 
-TEST_F(MaterialFixture, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
+TEST_F(ChunkCheckTest, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
   for (int deepest : {0, kMaxFunctionNesting}) {
     FakeWin32::Reset();
     FakeD3D::Reset();
@@ -316,7 +319,7 @@ TEST_F(MaterialFixture, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
   }
 }
 
-TEST_F(MaterialFixture, ATruncatedBuiltChunkIsRefused) {
+TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {
   const std::string chunk = ChunkWriter::Write(ValidMaterial());
   WriteMaterial(chunk.substr(0, chunk.size() / 2));
 
@@ -327,7 +330,7 @@ TEST_F(MaterialFixture, ATruncatedBuiltChunkIsRefused) {
       << FakeWin32::state.messageBoxes[0].text;
 }
 
-TEST_F(MaterialFixture, ANegativeCountIsRefused) {
+TEST_F(ChunkCheckTest, ANegativeCountIsRefused) {
   std::string chunk = ChunkWriter::Write(ValidMaterial());
   // The code's count: after the header, the two line numbers and three bytes.
   const size_t codeCount = 18 + 2 * sizeof(int) + 3;
@@ -382,7 +385,7 @@ TEST(ChunkReaderTest, ReadsBackWhatLuacWritesByteForByte) {
   }
 }
 
-TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
+TEST_F(ChunkCheckTest, ChunksThatLuacWroteAreAccepted) {
   for (const char *source : kRichMaterials) {
     FakeWin32::Reset();
     FakeD3D::Reset();
@@ -406,7 +409,7 @@ TEST_F(MaterialFixture, ChunksThatLuacWroteAreAccepted) {
 // fast here (10 ms a look), so that damage that loops is stopped in some
 // thousands of instructions. MYGAME_MUTATIONS and MYGAME_MUTATION_SEED set
 // the count and the seed; tools/bench runs many more.
-TEST_F(MaterialFixture, RandomlyDamagedChunksCostAtMostTheirBoxes) {
+TEST_F(ChunkCheckTest, RandomlyDamagedChunksCostAtMostTheirBoxes) {
   const char *wanted = std::getenv("MYGAME_MUTATIONS");
   const int count = wanted ? std::atoi(wanted) : 1500;
   std::vector<std::string> chunks = {ChunkWriter::Write(ValidMaterial())};

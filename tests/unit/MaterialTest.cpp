@@ -26,6 +26,11 @@ const char kPromisedInstructions[] = "10 million";
 
 const char kLuaErrorPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
 
+// What a material file gives, and how it is read.
+using MaterialTest = MaterialFixture;
+// The bounds of a material run.
+using MaterialBoundsTest = MaterialFixture;
+
 struct ColorCase {
   const char *name;
   const char *colorLine;
@@ -71,13 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {51, 255, 7}}),
     CaseName<ColorCase>);
 
-TEST_F(MaterialFixture, ColorValuesAreDividedBy255InSinglePrecision) {
-  WriteMaterial(MaterialWith("color = { 0, 51, 510 }"));
+TEST_F(MaterialTest, ColorValuesAreDividedBy255InSinglePrecision) {
+  // 16777219 is no float: as one, 16777220, which divided in single
+  // precision gives 65793.0234375; divided in double precision and then
+  // narrowed, it would give 65793.015625.
+  WriteMaterial(MaterialWith("color = { 16777219, 51, 510 }"));
   ASSERT_TRUE(Graphics::Initialize(Window()));
-  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{0.0f, 0.2f, 2.0f}));
+  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"],
+            (std::vector<float>{65793.0234375f, 0.2f, 2.0f}));
 }
 
-TEST_F(MaterialFixture, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) {
+TEST_F(MaterialTest, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) {
   WriteMaterial(MaterialWith(""));
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
@@ -89,7 +98,7 @@ TEST_F(MaterialFixture, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) 
   EXPECT_EQ(CallLog::Matching("SetDefaults(constants(ps_3_0), device)").size(), 1u);
 }
 
-TEST_F(MaterialFixture, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMaterial) {
+TEST_F(MaterialTest, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMaterial) {
   WriteMaterial("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
@@ -102,7 +111,7 @@ TEST_F(MaterialFixture, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMate
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
 
-TEST_F(MaterialFixture, ANumberPathIsTakenAsItsText) {
+TEST_F(MaterialTest, ANumberPathIsTakenAsItsText) {
   WriteMaterial("return { vs_path = 5, ps_path = 2.5 }");
   // A full collection as each compile begins: a text converted from a number
   // is held by nothing in the state, and the freed memory is overwritten, so
@@ -115,7 +124,7 @@ TEST_F(MaterialFixture, ANumberPathIsTakenAsItsText) {
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"2.5"});
 }
 
-TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysBehind) {
+TEST_F(MaterialTest, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysBehind) {
   WriteMaterial("local big = {} for i = 1, 1000 do big[i] = i end\n"
                 "return 7, big, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
   const int stackBefore = s_luaState ? lua_gettop(s_luaState) : 0;
@@ -127,7 +136,7 @@ TEST_F(MaterialFixture, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysB
   EXPECT_EQ(lua_gettop(s_luaState), stackBefore);
 }
 
-TEST_F(MaterialFixture, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThem) {
+TEST_F(MaterialTest, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThem) {
   // Notepad saves UTF-8 with a byte order mark.
   for (const std::string &start : {std::string("\xEF\xBB\xBF"), std::string("#!/usr/bin/lua\n"),
                                    std::string("\xEF\xBB\xBF# a comment\n")}) {
@@ -150,7 +159,7 @@ TEST_F(MaterialFixture, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThe
             std::string::npos);
 }
 
-TEST_F(MaterialFixture, AFirstLineOfHashBeforeAPrecompiledChunkIsSkippedAsLuaSkipsIt) {
+TEST_F(MaterialTest, AFirstLineOfHashBeforeAPrecompiledChunkIsSkippedAsLuaSkipsIt) {
   // luaL_loadfile drops the line and its break when a chunk follows.
   WriteMaterial("#!/usr/bin/lua\n" + Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }"));
 
@@ -160,7 +169,7 @@ TEST_F(MaterialFixture, AFirstLineOfHashBeforeAPrecompiledChunkIsSkippedAsLuaSki
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"pre.vs"});
 }
 
-TEST_F(MaterialFixture, ManyReturnedValuesBeforeTheTableAreRead) {
+TEST_F(MaterialTest, ManyReturnedValuesBeforeTheTableAreRead) {
   // More than the C frame has room for: the table is still found last.
   std::string values;
   for (int i = 0; i < 200; ++i)
@@ -173,7 +182,7 @@ TEST_F(MaterialFixture, ManyReturnedValuesBeforeTheTableAreRead) {
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"v"});
 }
 
-TEST_F(MaterialFixture, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
+TEST_F(MaterialBoundsTest, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
   // A malformed number of 300,000 letters: Lua's message quotes it whole,
   // past the cap on strings made while the file runs.
   WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
@@ -189,7 +198,7 @@ TEST_F(MaterialFixture, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
   EXPECT_NE(text.find("more characters)"), std::string::npos) << text.substr(0, 200);
 }
 
-TEST_F(MaterialFixture, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
+TEST_F(MaterialBoundsTest, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
   // 512 KiB, past the cap on strings made while the file runs.
   const std::string path(512 * 1024, 'v');
   WriteMaterial("return { vs_path = '" + path + "', ps_path = 'p' }");
@@ -200,7 +209,7 @@ TEST_F(MaterialFixture, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{path});
 }
 
-TEST_F(MaterialFixture, APrecompiledChunkIsAccepted) {
+TEST_F(MaterialTest, APrecompiledChunkIsAccepted) {
   const std::string chunk = Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }");
   ASSERT_FALSE(chunk.empty());
   WriteMaterial(chunk);
@@ -423,7 +432,7 @@ int CounterReads() {
   return static_cast<int>(CallLog::Matching("QueryPerformanceCounter").size());
 }
 
-TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
+TEST_F(MaterialBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
   // Each instruction may be slow on its own: the clock stops such a run
   // before its instructions run out, at the first look past 2 s.
   WriteMaterial("while true do end");
@@ -439,7 +448,7 @@ TEST_F(MaterialFixture, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLo
   EXPECT_EQ(CounterReads(), 2002);
 }
 
-TEST_F(MaterialFixture, TheClockIsLookedAtWithinAFewDozenInstructions) {
+TEST_F(MaterialBoundsTest, TheClockIsLookedAtWithinAFewDozenInstructions) {
   // Four instructions a pass (get n, add, set n, jump back); the count of
   // passes stays in the state's globals after the run is stopped.
   WriteMaterial("n = 0 while true do n = n + 1 end");
@@ -457,7 +466,7 @@ TEST_F(MaterialFixture, TheClockIsLookedAtWithinAFewDozenInstructions) {
   EXPECT_GE(instructions / looks, 10.0) << instructions << " instructions, " << looks << " looks";
 }
 
-TEST_F(MaterialFixture, AParseIsStoppedByTheClockWhileTheFileIsRead) {
+TEST_F(MaterialBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
   // 64 KiB of comments before a good table: read a piece at a time, with a
   // look at the clock before each, 0.1 s apart.
   std::string file;
@@ -483,7 +492,7 @@ TEST_F(MaterialFixture, AParseIsStoppedByTheClockWhileTheFileIsRead) {
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
 
-TEST_F(MaterialFixture, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
+TEST_F(MaterialBoundsTest, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
   // A path of 128 KiB, whose copy the C++ heap refuses.
   WriteMaterial("local s = 'v' for i = 1, 17 do s = s .. s end\n"
                 "return { vs_path = s, ps_path = 'p' }");
@@ -503,7 +512,7 @@ std::string MaterialOfSize(size_t bytes) {
   return std::string(bytes - table.size(), ' ') + table;
 }
 
-TEST_F(MaterialFixture, AFileOfExactly1MiBIsRead) {
+TEST_F(MaterialBoundsTest, AFileOfExactly1MiBIsRead) {
   WriteMaterial(MaterialOfSize(kPromisedFileBytes));
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
@@ -512,7 +521,7 @@ TEST_F(MaterialFixture, AFileOfExactly1MiBIsRead) {
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/q.vs.hlsl"});
 }
 
-TEST_F(MaterialFixture, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
+TEST_F(MaterialBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
   WriteMaterial(MaterialOfSize(kPromisedFileBytes + 1));
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
@@ -522,7 +531,7 @@ TEST_F(MaterialFixture, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) 
                                    "1048576 bytes that a material file may have");
 }
 
-TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
+TEST_F(MaterialTest, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
   char folder[MAX_PATH * 4];
   const DWORD length = GetCurrentDirectoryA(sizeof(folder), folder);
   ASSERT_GT(length, 0u);
@@ -541,7 +550,7 @@ TEST_F(MaterialFixture, AMissingFileIsReportedWithTheFolderItWasLookedForIn) {
   EXPECT_EQ(named, std::string(folder, length));
 }
 
-TEST_F(MaterialFixture, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
+TEST_F(MaterialBoundsTest, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
   // 2 MiB, far below the memory cap.
   WriteMaterial("local s = 'x' for i = 1, 21 do s = s .. s end\n" + MaterialWith(""));
 
@@ -550,7 +559,7 @@ TEST_F(MaterialFixture, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
   EXPECT_EQ(OnlyMaterialBox(), std::string(kLuaErrorPrefix) + "not enough memory");
 }
 
-TEST_F(MaterialFixture, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
+TEST_F(MaterialBoundsTest, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
   WriteMaterial(std::string(kZeros) + "while true do local x = s < s end");
   FakeLua::strcollCalls = 0;
 
@@ -579,7 +588,7 @@ TEST(RoundColorComponentTest, RoundsHalvesToEvenAndSaturates) {
   EXPECT_EQ(RoundColorComponent(-2147483647.5), -2147483648);
 }
 
-TEST_F(MaterialFixture, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty) {
+TEST_F(MaterialTest, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty) {
   // The state lives for the process: start without one, whatever ran before.
   if (s_luaState) {
     lua_close(s_luaState);

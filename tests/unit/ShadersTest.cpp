@@ -260,7 +260,10 @@ TEST(CompileFailureTextTest, CutsThePathAndTheListingToFitABoxButNotThePrefix) {
                 "... (5890 more characters):\n" + twelveLines + "... (2989 more lines)");
 }
 
-TEST_F(MaterialFixture, ABrokenFragmentShaderIsReportedAndTheVertexShaderStillBuilt) {
+// The loaders as LoadMaterial runs them, from a renderer that starts empty.
+using ShadersFromTheMaterialTest = MaterialFixture;
+
+TEST_F(ShadersFromTheMaterialTest, ABrokenFragmentShaderIsReportedAndTheVertexShaderStillBuilt) {
   WriteMaterial(MaterialWith("color = { 1, 2, 3 }"));
   FakeD3D::state.compile["ps_3_0"].fail = true;
 

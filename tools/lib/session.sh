@@ -1,6 +1,7 @@
 # The X display, window manager and Wine server that the program and its
 # tests run in, started by a tool and ended with it: stop_session ends every
-# process that they started, Wine's slow-starting services included.
+# process that they started, Wine's slow-starting services included. The
+# end-to-end tests have seats of their own besides, several at a time.
 # shellcheck shell=bash
 
 SESSION_PIDS=()
@@ -40,9 +41,8 @@ claim_wine_prefix() {
 }
 
 # Makes the prefix if it is new (cmake/wine-emulator does that, for ctest
-# too), then starts a persistent server in it and boots it, so that launches
-# stay fast; the boot also brings up the prefix's desktop on this display,
-# which Wine ties to the display of the first program that needs one.
+# too), then starts a persistent server in it and boots it on this display
+# (cmake/wine-boot), so that launches stay fast.
 start_wine() {
   claim_wine_prefix
   step "starting Wine in ${WINE_PREFIX#"$ROOT"/}"
@@ -51,14 +51,85 @@ start_wine() {
 
 boot_wine() {
   use_wine_prefix
-  "$ROOT/cmake/wine-end" "$WINEPREFIX" || true
   [ -f "$WINEPREFIX/.update-timestamp" ] ||
     echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (a few seconds, once)"
-  "$ROOT/cmake/wine-emulator" "$WINEPREFIX" ||
-    die "the Wine prefix ${WINEPREFIX#"$ROOT"/} could not be made: delete it and run this again"
-  wineserver -p || die "no Wine server could be started in ${WINEPREFIX#"$ROOT"/}"
-  timeout 60 wineboot >/dev/null 2>&1 ||
-    die "wineboot did not finish within 60 s in ${WINEPREFIX#"$ROOT"/}: delete it and run this again"
+  "$ROOT/cmake/wine-boot" "$WINEPREFIX" ||
+    die "Wine could not be started in ${WINE_PREFIX#"$ROOT"/}: delete it and run this again"
+  boot_seats
+}
+
+# --- the seats of the end-to-end tests -------------------------------------
+#
+# Each seat is an X display of its own (Xvfb and openbox) and a Wine prefix
+# of its own with its own server: two tests on two seats share no keyboard,
+# focus, window or server. ctest hands the seats out (the tests' RESOURCE_
+# GROUPS): build/seats/resources.json says how many there are, and
+# build/seats/N/seat.env what seat N is.
+SEATS_DIR="$BUILD/seats"
+SEAT_DISPLAYS=()
+
+# One seat a core, up to 8.
+seat_count() {
+  local cores
+  cores=$(nproc)
+  if [ "$cores" -gt 8 ]; then echo 8; else echo "$cores"; fi
+}
+
+# The seats' displays, now; their prefixes are made and booted with the base
+# prefix (boot_wine), while the build runs.
+start_seats() {
+  local count i started display xvfb manager ids=()
+  count=$(seat_count)
+  step "starting the X displays of $count seats"
+  end_seats
+  rm -rf "$SEATS_DIR"
+  for ((i = 0; i < count; i++)); do
+    started=$("$PYTHON" "$ROOT/tests/e2e/display.py") ||
+      die "no X display could be started (Xvfb and openbox); the reason is above"
+    read -r display xvfb manager <<<"$started"
+    SESSION_PIDS+=("$xvfb" "$manager")
+    SEAT_DISPLAYS+=("$display")
+    mkdir -p "$SEATS_DIR/$i"
+    printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$display" "$SEATS_DIR/$i/prefix" >"$SEATS_DIR/$i/seat.env"
+    ids+=("{\"id\": \"$i\", \"slots\": 1}")
+  done
+  local IFS=,
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"seats": [%s]}]}\n' "${ids[*]}" \
+    >"$SEATS_DIR/resources.json"
+}
+
+# A seat's prefix: the base prefix, its system DLLs (630 MB, which Wine only
+# reads) hard-linked, everything else (some 70 MB) copied, so that what one
+# seat writes no other sees.
+make_seat_prefix() {
+  local seat=$1 dlls=drive_c/windows/system32
+  rm -rf "$seat"
+  mkdir -p "$seat"
+  tar -C "$WINE_PREFIX" --exclude="./$dlls" -cf - . | tar -C "$seat" -xf -
+  cp -al "$WINE_PREFIX/$dlls" "$seat/$dlls"
+}
+
+boot_seats() {
+  local i pids=() failed=0
+  for ((i = 0; i < ${#SEAT_DISPLAYS[@]}; i++)); do
+    make_seat_prefix "$SEATS_DIR/$i/prefix"
+    DISPLAY=${SEAT_DISPLAYS[$i]} "$ROOT/cmake/wine-boot" "$SEATS_DIR/$i/prefix" &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do
+    wait "$i" || failed=1
+  done
+  [ "$failed" = 0 ] || die "the seats' Wine prefixes could not be booted; the reason is above"
+}
+
+# Whatever still runs in a seat's prefix, from this run or one that was cut
+# short.
+end_seats() {
+  local prefix
+  for prefix in "$SEATS_DIR"/*/prefix; do
+    [ -d "$prefix" ] && "$ROOT/cmake/wine-end" "$prefix"
+  done
+  return 0
 }
 
 # The same in the background, so that the prefix is made while the build
@@ -76,12 +147,14 @@ wait_for_wine() {
   WINE_STARTER=
 }
 
-# What the tests need: everything built, and an X display and a Wine server
-# of their own, which end with the calling script.
+# What the tests need: everything built, an X display and a Wine server for
+# the unit tests, and the seats of the end-to-end tests, all of which end
+# with the calling script.
 build_in_test_session() {
   prepare
   start_session
   start_display
+  start_seats
   start_wine_meanwhile
   build_targets
   wait_for_wine
@@ -102,6 +175,7 @@ stop_session() {
   fi
   if [ -n "${PREFIX_CLAIMED:-}" ]; then
     "$ROOT/cmake/wine-end" "$WINE_PREFIX" || true
+    [ ${#SEAT_DISPLAYS[@]} = 0 ] || end_seats
     rm -f "$WINE_PREFIX.owner"
   fi
   for pid in "${SESSION_PIDS[@]}"; do
