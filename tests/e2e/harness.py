@@ -208,6 +208,23 @@ class Game:
     def running(self):
         return not self.wait(0)["exited"]
 
+    def next_box(self, timeout_s=10):
+        """The next message box, or None once the program runs its loop or has
+        ended. Every box comes from Graphics::Initialize, before the loop; the
+        main window's thread takes messages only in a box or in the loop, so
+        that when it answers one and no box is there, none will come."""
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            box = self.box(100)
+            if box["box"]:
+                return box
+            answered = self.command("answers 200", 10)["answered"]
+            if answered or not self.running():
+                # A box whose loop answered, as it came.
+                box = self.box(0)
+                return box if box["box"] else None
+        raise AssertionError("neither a message box nor the program's loop within %d s" % timeout_s)
+
     # What the machine sees.
     def unix_pid(self):
         if self._unix_pid is None:

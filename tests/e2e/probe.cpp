@@ -9,6 +9,9 @@
 //                             rectangle, the screen rectangles of its text, icon
 //                             and OK button, and the screen's size
 //   ok                     -> presses OK on the last box found, waits for it to go
+//   answers TIMEOUT_MS     -> whether the main window's thread answers a sent
+//                             message within the time: it does so only when
+//                             it takes messages (its loop, or a box's)
 //   close                  -> posts WM_CLOSE to the main window
 //   quit CODE              -> posts WM_QUIT with CODE to the program's thread
 //   wait TIMEOUT_MS        -> {"exited":true,"code":N} or {"exited":false}
@@ -252,9 +255,8 @@ void DescribeBox(DWORD timeoutMs) {
     parts += entry;
   }
   Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + rect + ",\"parts\":{" + parts + "}" +
-        ",\"caption\":" + Quote(TextOf(s_box)) +
-        ",\"text\":" + Quote(text) + ",\"owner\":" + Handle(owner) +
-        ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(icon) +
+        ",\"caption\":" + Quote(TextOf(s_box)) + ",\"text\":" + Quote(text) + ",\"owner\":" +
+        Handle(owner) + ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(icon) +
         ",\"hasOk\":" + (GetDlgItem(s_box, IDOK) ? "true" : "false") + "}");
 }
 
@@ -299,7 +301,12 @@ int main() {
       DescribeBox(number);
     else if (verb == "ok")
       PressOk();
-    else if (verb == "close")
+    else if (verb == "answers") {
+      DWORD_PTR result = 0;
+      const bool answered = s_mainWindow && SendMessageTimeoutA(s_mainWindow, WM_NULL, 0, 0,
+                                                                SMTO_NORMAL, number, &result);
+      Reply(answered ? "{\"answered\":true}" : "{\"answered\":false}");
+    } else if (verb == "close")
       Reply(PostMessageA(s_mainWindow, WM_CLOSE, 0, 0) ? "{\"posted\":true}"
                                                        : "{\"posted\":false}");
     else if (verb == "quit")

@@ -47,15 +47,15 @@ def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
     game = launch(files=files)
     game.window()
     check_picture(game, tint)
-    assert game.box(300)["box"] is False
+    assert game.box(0)["box"] is False
     game.close()
     assert game.exit_code() == 0
 
 
 @pytest.mark.parametrize("key, seconds, axis, fraction", [
     # One unit is half the client area's width or height; screen y grows down.
-    pytest.param("Right", 1.0, 0, 1 / 2, id="right_for_1_s"),
-    pytest.param("Up", 0.5, 1, -1 / 4, id="up_for_half_a_second"),
+    pytest.param("Right", 0.5, 0, 1 / 4, id="right_for_half_a_second"),
+    pytest.param("Up", 0.3, 1, -0.3 / 2, id="up_for_0_3_s"),
 ])
 def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis, fraction):
     image = game.wait_for_client(quad_shown)
@@ -110,7 +110,7 @@ def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
     assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
     game.check_box_drawn(box)
     game.press_ok()
-    assert game.box(1000)["box"] is False, "a second box followed"
+    assert game.next_box() is None, "a second box followed"
     assert game.running(), "the program ended after the box"
     game.close()
     assert game.exit_code() == 0
@@ -196,8 +196,8 @@ def test_a_hostile_material_costs_at_most_its_boxes(launch, content, must_report
     game.window()
     boxes = []
     while len(boxes) < 4:
-        box = game.box(4000 if not boxes and must_report else 700)
-        if not box["box"]:
+        box = game.next_box()
+        if box is None:
             break
         boxes.append(box)
         assert box["caption"] in ALLOWED_CAPTIONS, box
@@ -228,7 +228,7 @@ RUNAWAYS = [
                  id="growing_table"),
     # Comparing strings of zeros is slow; the bound holds all the same.
     pytest.param(ZEROS % 17 + "while true do local x = s < s end", "stopped after 2.", 3.0,
-                 id="slow_comparisons"),
+                 id="slow_comparisons", marks=pytest.mark.cost(3.5)),
     # Strings of 16 MiB are not made at all.
     pytest.param(ZEROS % 24 + "while true do local x = s < s end", "not enough memory", 1.0,
                  id="comparisons_of_16_mib"),
@@ -260,7 +260,7 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     assert box["icon"] == "error", box
     game.check_box_drawn(box)
     game.press_ok()
-    assert game.box(700)["box"] is False, "a second box followed"
+    assert game.next_box() is None, "a second box followed"
     assert game.running(), "the program did not survive the material"
     game.close()
     assert game.exit_code() == 0
@@ -325,6 +325,7 @@ SLOW_PARSES = [
 
 
 @pytest.mark.parametrize("content", SLOW_PARSES)
+@pytest.mark.cost(3.5)
 def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
     assert len(content) <= MIB
     game = launch(files=with_material(content))
@@ -342,11 +343,12 @@ def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
         box["text"]
     check_fits(box)
     game.press_ok()
-    assert game.box(700)["box"] is False, "a second box followed"
+    assert game.next_box() is None, "a second box followed"
     game.close()
     assert game.exit_code() == 0
 
 
+@pytest.mark.cost(2.5)
 def test_the_window_answers_a_close_during_a_long_load(launch):
     game = launch(files=with_material(colliding_constants(40000)))
     game.window()
@@ -386,6 +388,6 @@ def test_a_material_may_name_its_shaders_in_utf8(launch):
                          "data/DefaultMaterial.mat.lua": material(ps="data/Gr\u00fcn.ps.hlsl")})
     game.window()
     check_picture(game, TINT)
-    assert game.box(300)["box"] is False, "a box appeared"
+    assert game.box(0)["box"] is False, "a box appeared"
     game.close()
     assert game.exit_code() == 0

@@ -33,6 +33,6 @@ def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, 
     game = launch(directory=str(folder), exe=str(folder / "MyGame.exe"))
     game.window()
     check_picture(game, TINT)
-    assert game.box(300)["box"] is False, "a box appeared"
+    assert game.box(0)["box"] is False, "a box appeared"
     game.close()
     assert game.exit_code() == 0

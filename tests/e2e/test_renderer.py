@@ -20,7 +20,7 @@ def test_background_is_cleared_to_black_and_the_program_exits_zero_on_close(game
         game.expect(x - 1, y - 1, 3, 3)
     assert corners_black(image), "the background is not black: %r" % (
         [image.pixel(x, y) for x, y in corner_points(image)],)
-    assert game.box(300)["box"] is False
+    assert game.box(0)["box"] is False
     assert game.running()
     game.close()
     assert game.exit_code() == 0

@@ -24,7 +24,7 @@ def test_window_has_its_class_title_place_and_styles_and_closes_with_zero(game):
         WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE, hex(exstyle)
     # The frame is inside the 800 by 600: the client area is smaller.
     assert 0 < window["client"][2] < 800 and 0 < window["client"][3] < 600, window
-    assert game.box(500)["box"] is False, "a message box appeared at start-up"
+    assert game.next_box() is None, "a message box appeared at start-up"
 
     game.close()
     assert game.exit_code() == 0
