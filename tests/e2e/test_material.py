@@ -227,7 +227,8 @@ RUNAWAYS = [
     pytest.param("local t = {} for i = 1, 1e10 do t[i] = i end", "not enough memory", 2.5,
                  id="growing_table"),
     # Comparing strings of zeros is slow; the bound holds all the same.
-    pytest.param(ZEROS % 17 + "while true do local x = s < s end", "stopped after 2.", 3.0,
+    # The bound is 2 s from the file's open; the box says how long it ran.
+    pytest.param(ZEROS % 17 + "while true do local x = s < s end", "stopped after 2.", 5.0,
                  id="slow_comparisons", marks=pytest.mark.cost(3.5)),
     # Strings of 16 MiB are not made at all.
     pytest.param(ZEROS % 24 + "while true do local x = s < s end", "not enough memory", 1.0,
@@ -334,13 +335,18 @@ def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
     box = game.box(10000)
     seconds = time.monotonic() - started
     assert box["box"], "no box within 10 s"
-    # The bound is 2 s from the file's open, which comes after the device.
-    assert seconds < 3.0, "the box took %.1f s" % seconds
+    # The bound is 2 s from the file's open, which comes after the device
+    # (a second or more on a busy machine).
+    assert seconds < 5.0, "the box took %.1f s" % seconds
     assert box["caption"] == "No Material", box
-    assert box["text"].startswith(LUA_PREFIX + "data/DefaultMaterial.mat.lua: stopped after 2."), \
-        box["text"]
+    said = LUA_PREFIX + "data/DefaultMaterial.mat.lua: stopped after "
+    assert box["text"].startswith(said), box["text"]
     assert box["text"].endswith(" s of reading it:\na material file must be read and run within 2 s"), \
         box["text"]
+    # The time it took, as the program measured it: past the bound by a
+    # fraction of a second at the most.
+    stopped_after = float(box["text"][len(said):].split(" ", 1)[0])
+    assert 2.0 <= stopped_after < 2.9, box["text"]
     check_fits(box)
     game.press_ok()
     assert game.next_box() is None, "a second box followed"
