@@ -123,13 +123,17 @@ boot_seats() {
 }
 
 # Whatever still runs in a seat's prefix, from this run or one that was cut
-# short.
+# short; all at once, since each waits for its server to go.
 end_seats() {
-  local prefix
+  local prefix pids=()
   for prefix in "$SEATS_DIR"/*/prefix; do
-    [ -d "$prefix" ] && "$ROOT/cmake/wine-end" "$prefix"
+    [ -d "$prefix" ] || continue
+    "$ROOT/cmake/wine-end" "$prefix" &
+    pids+=($!)
   done
-  return 0
+  for prefix in "${pids[@]}"; do
+    wait "$prefix" || true
+  done
 }
 
 # The same in the background, so that the prefix is made while the build
@@ -174,8 +178,10 @@ stop_session() {
     wait "$WINE_STARTER" 2>/dev/null || true
   fi
   if [ -n "${PREFIX_CLAIMED:-}" ]; then
-    "$ROOT/cmake/wine-end" "$WINE_PREFIX" || true
+    "$ROOT/cmake/wine-end" "$WINE_PREFIX" &
+    local base=$!
     [ ${#SEAT_DISPLAYS[@]} = 0 ] || end_seats
+    wait "$base" || true
     rm -f "$WINE_PREFIX.owner"
   fi
   for pid in "${SESSION_PIDS[@]}"; do
