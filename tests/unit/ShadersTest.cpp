@@ -177,7 +177,8 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   EXPECT_EQ(FakeD3D::Unreleased(), expectedLeft);
 }
 
-const std::string kListing = "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
+const std::string kSyntaxErrorListing =
+    "q.hlsl(3,5): error X3000: syntax error: unexpected token 'float'";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShaderFailureTest,
@@ -187,13 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                       .compileFails = true,
                       .listing = Listing::ZeroTerminated,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
-                                     "data/q.hlsl:\n" + kListing},
+                                     "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "FragmentCompileWithUnterminatedListing",
                       .stage = Stage::Fragment,
                       .compileFails = true,
                       .listing = Listing::Unterminated,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
-                                     "data/q.hlsl:\n" + kListing},
+                                     "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "FragmentCompileWithoutMessages",
                       .stage = Stage::Fragment,
                       .compileFails = true,
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .listing = Listing::ZeroTerminated,
                       .handsBackItsBuffers = true,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
-                                     "data/q.hlsl:\n" + kListing},
+                                     "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{
             .name = "FragmentCreation",
             .stage = Stage::Fragment,
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .compileFails = true,
                       .listing = Listing::ZeroTerminated,
                       .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
-                                     "data/q.hlsl:\n" + kListing},
+                                     "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "VertexCompileWithoutMessages",
                       .stage = Stage::Vertex,
                       .compileFails = true,
