@@ -24,8 +24,11 @@ SECONDS = float(os.environ.get("MYGAME_BENCH_SECONDS", "8"))
 FPS = re.compile(rb"approx ([0-9.]+)fps")
 
 
+WINE = [os.path.join(REPO, "cmake", "wine-emulator"), os.environ["WINEPREFIX"]]
+
+
 def wine(*args, **kwargs):
-    return subprocess.Popen(["wine"] + list(args), cwd=REPO, **kwargs)
+    return subprocess.Popen(WINE + list(args), cwd=REPO, **kwargs)
 
 
 def frame_rate(program, title):
@@ -57,7 +60,7 @@ def launch(material=None):
         with open(os.path.join(scratch, "data", "DefaultMaterial.mat.lua"), "w") as out:
             out.write(material)
     start = time.monotonic()
-    process = subprocess.Popen(["wine", os.path.join(BUILD, "MyGame.exe")], cwd=scratch,
+    process = subprocess.Popen(WINE + [os.path.join(BUILD, "MyGame.exe")], cwd=scratch,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return scratch, process, start
 
@@ -119,7 +122,7 @@ def main():
           % (len(launches), spread([1000 * v for v in launches])))
     print("   launch to the window on screen (Wine's process start and CreateWindowExA): %s ms"
           % spread([1000 * v for v in windows]))
-    phases = subprocess.run(["wine", os.path.join(BUILD, "tests", "device_loop.exe"), "phases"],
+    phases = subprocess.run(WINE + [os.path.join(BUILD, "tests", "device_loop.exe"), "phases"],
                             cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
     print("   steps timed one by one in device_loop.exe (ms): " + phases.replace(" ", ", "))
 
@@ -134,7 +137,7 @@ def main():
             print("   a material file with %s, launch to its box, %d launches: %s ms; "
                   "peak resident memory %s MiB" % (name, len(times), spread(times), spread(peaks)))
 
-    cost = subprocess.run(["wine", os.path.join(BUILD, "tests", "frame_cost.exe")], cwd=REPO,
+    cost = subprocess.run(WINE + [os.path.join(BUILD, "tests", "frame_cost.exe")], cwd=REPO,
                           stdout=subprocess.PIPE, text=True).stdout.strip()
     print("3. Movement::Update + Graphics::Render on the test doubles: " + cost)
 
@@ -145,7 +148,7 @@ def main():
           % (statistics.median(program) / statistics.median(loop)))
 
     mutations = os.environ.get("MYGAME_BENCH_MUTATIONS", "100000")
-    run = subprocess.run(["wine", os.path.join(BUILD, "tests", "unit_tests.exe"),
+    run = subprocess.run(WINE + [os.path.join(BUILD, "tests", "unit_tests.exe"),
                           "--gtest_filter=*RandomlyDamagedChunks*"], cwd=REPO,
                          env=dict(os.environ, MYGAME_MUTATIONS=mutations), stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT, text=True, timeout=3600)

@@ -194,24 +194,9 @@ void Start(const std::string &commandLine) {
   startup.cb = sizeof(startup);
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  // Under load Wine now and then loses a new process before it has started
-  // (the child ends before its start is reported, ERROR_INTERNAL_ERROR, seen
-  // once in some hundred starts on two busy cores): that start is made again,
-  // as a user would start the program again. Any other failure is the test's.
-  DWORD error = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &s_process)) {
-      error = 0;
-      break;
-    }
-    error = GetLastError();
-    if (error != ERROR_INTERNAL_ERROR)
-      break;
-    Sleep(200);
-  }
-  if (error != 0)
-    return Fail("CreateProcessA failed: " + std::to_string(error));
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &s_process))
+    return Fail("CreateProcessA failed: " + std::to_string(GetLastError()));
   Reply("{\"pid\":" + std::to_string(s_process.dwProcessId) +
         ",\"tid\":" + std::to_string(s_process.dwThreadId) + "}");
 }
