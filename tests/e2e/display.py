@@ -15,6 +15,7 @@ import time
 # Without a window manager every window destroy in Wine stalls for 2 s.
 WINDOW_MANAGER = "openbox"
 START_BOUND_S = 10
+STOP_BOUND_S = 5
 
 
 class Display:
@@ -47,22 +48,36 @@ class Display:
         self.manager = subprocess.Popen([WINDOW_MANAGER], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + START_BOUND_S
-        while time.monotonic() < deadline:
+        while True:
             check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
             if b"window id" in check.stdout:
                 break
+            if time.monotonic() > deadline:
+                self.close()
+                raise RuntimeError("%s did not manage the display %s within %d s" % (
+                    WINDOW_MANAGER, self.name, START_BOUND_S))
             time.sleep(0.05)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        for process in (self.manager, self.server):
+        self.close()
+
+    def close(self):
+        """Ends the server and the window manager. The server goes first: the
+        manager then loses its display and ends at once, where on its own it
+        may wait on a client. One that has not ended within the bound is
+        killed, and that is said."""
+        for process in (self.server, self.manager):
             process.terminate()
+        for process in (self.server, self.manager):
             try:
-                process.wait(10)
+                process.wait(STOP_BOUND_S)
             except subprocess.TimeoutExpired:
+                print("display.py: %s did not end within %d s of being told to; killed" % (
+                    process.args[0], STOP_BOUND_S), file=sys.stderr)
                 process.kill()
                 process.wait()
 
