@@ -24,6 +24,8 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "offscreen: needs no display, program or Wine")
     config.addinivalue_line("markers", "cost(seconds): about how long the case takes, when it is "
                                        "much longer than most")
+    config.addinivalue_line("markers", "alone: runs with no other test beside it, for a steady "
+                                       "frame rate")
 
 
 def pytest_collection_modifyitems(config, items):
@@ -34,6 +36,8 @@ def pytest_collection_modifyitems(config, items):
                 label = "unit" if item.get_closest_marker("offscreen") else "e2e"
                 cost = item.get_closest_marker("cost")
                 seconds = cost.args[0] if cost else (0 if label == "unit" else DEFAULT_COST)
+                if item.get_closest_marker("alone"):
+                    label += "-alone"
                 out.write("%s %s %s\n" % (label, seconds, item.nodeid))
         items[:] = []
 

@@ -57,6 +57,7 @@ def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
     pytest.param("Right", 0.5, 0, 1 / 4, id="right_for_half_a_second"),
     pytest.param("Up", 0.3, 1, -0.3 / 2, id="up_for_0_3_s"),
 ])
+@pytest.mark.alone
 def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis, fraction):
     image = game.wait_for_client(quad_shown)
     before = quad_bounds(image)
