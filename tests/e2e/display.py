@@ -10,6 +10,7 @@ import os
 import select
 import subprocess
 import sys
+import tempfile
 import time
 
 # Without a window manager every window destroy in Wine stalls for 2 s.
@@ -45,8 +46,10 @@ class Display:
                                                                       START_BOUND_S))
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
+        # What the manager says goes with the error, should it not come up.
+        self.said = tempfile.TemporaryFile()
         self.manager = subprocess.Popen([WINDOW_MANAGER], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.said)
         deadline = time.monotonic() + START_BOUND_S
         while True:
             check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
@@ -54,9 +57,13 @@ class Display:
             if b"window id" in check.stdout:
                 break
             if time.monotonic() > deadline:
+                ended = self.manager.poll()
                 self.close()
-                raise RuntimeError("%s did not manage the display %s within %d s" % (
-                    WINDOW_MANAGER, self.name, START_BOUND_S))
+                self.said.seek(0)
+                raise RuntimeError("%s did not manage the display %s within %d s (%s): %s" % (
+                    WINDOW_MANAGER, self.name, START_BOUND_S,
+                    "it ended with %s" % ended if ended is not None else "it runs",
+                    self.said.read().decode(errors="replace").strip()[-500:]))
             time.sleep(0.05)
 
     def __enter__(self):
