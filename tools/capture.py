@@ -13,7 +13,7 @@ not happen and after how long, and exits 1:
 
 The defaults leave room for a slow first start on two busy cores; the tests
 set them lower. Otherwise the exit code is the program's. DISPLAY, WINEPREFIX
-and MYGAME_WINE (the wine wrapper) come from the caller.
+come from the caller.
 """
 
 import os
@@ -22,13 +22,8 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
-
-import harness  # noqa: E402,F401  (the paths of the build and the wine wrapper)
-import screen  # noqa: E402
-from pictures import quad_shown  # noqa: E402
+from harness import paths, screen
+from harness.pictures import quad_shown
 
 TITLE = "My Game Window"
 POLL = 0.1
@@ -80,10 +75,10 @@ def frame_of(window):
 class Run:
     def __init__(self, program, arguments):
         self.name = os.path.basename(program)
-        wrapper = os.environ["MYGAME_WINE"]
         # A session of its own, so that ending it ends whatever it started.
-        self.process = subprocess.Popen([wrapper, os.environ["WINEPREFIX"], program] + arguments,
-                                        cwd=REPO,
+        self.process = subprocess.Popen([paths.wine_script("wine-emulator"),
+                                         os.environ["WINEPREFIX"], program] + arguments,
+                                        cwd=paths.REPO,
                                         start_new_session=True, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         self.started = time.monotonic()
@@ -97,7 +92,7 @@ class Run:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        subprocess.run([os.path.join(REPO, "cmake", "wine-end"), os.environ["WINEPREFIX"]],
+        subprocess.run([paths.wine_script("wine-end"), os.environ["WINEPREFIX"]],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.process.wait(30)
         print("%s; %s was ended" % (why, self.name), flush=True)

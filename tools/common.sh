@@ -5,12 +5,17 @@
 #   lua-source.sh   Lua's source, from Debian's lua5.2 source package
 #   build.sh        python3, the configure of build/ and the build
 #   session.sh      the X display and Wine server that a tool runs things in
+# and where things are, in tools/paths.env, which tools/harness reads too.
 # Each slow step says what it is before it starts; a step with nothing to do
 # says nothing.
 # shellcheck shell=bash
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build"
+# shellcheck source=tools/paths.env
+source "$ROOT/tools/paths.env"
+BUILD="$ROOT/$BUILD"
+# The Python that the tools share (tools/harness), for every python3 they run.
+export PYTHONPATH="$ROOT/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 # shellcheck source=tools/lib/fail.sh
 source "$ROOT/tools/lib/fail.sh"

@@ -11,20 +11,18 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from harness import paths, screen
+from harness.game import resident_bytes, unix_pid_of
+from harness.pictures import quad_shown
 
-import screen  # noqa: E402
-from harness import BUILD, resident_bytes, unix_pid_of  # noqa: E402
-from pictures import quad_shown  # noqa: E402
-
-REPO = os.path.dirname(os.path.dirname(HERE))
+REPO = paths.REPO
+BUILD = paths.build()
 RUNS = int(os.environ.get("MYGAME_BENCH_RUNS", "3"))
 SECONDS = float(os.environ.get("MYGAME_BENCH_SECONDS", "8"))
 FPS = re.compile(rb"approx ([0-9.]+)fps")
 
 
-WINE = [os.path.join(REPO, "cmake", "wine-emulator"), os.environ["WINEPREFIX"]]
+WINE = [paths.wine_script("wine-emulator"), os.environ["WINEPREFIX"]]
 
 
 def wine(*args, **kwargs):

@@ -6,7 +6,8 @@ import re
 
 import pytest
 
-from harness import Game
+from harness import paths
+from harness.game import Game, processes_running, seat
 
 
 # About how long an end-to-end case takes, in seconds, unless it says
@@ -42,6 +43,24 @@ def pytest_collection_modifyitems(config, items):
         items[:] = []
 
 
+# The programs that a test may start; none may be left running after it.
+OWN_PROGRAMS = (paths.program, paths.probe, paths.standin)
+
+
+@pytest.fixture(autouse=True)
+def nothing_left_running(request):
+    """After each test that runs programs, none of them runs on in its seat's
+    prefix. Set up first, so that it looks after every other fixture is gone."""
+    if request.node.get_closest_marker("offscreen"):
+        yield
+        return
+    prefix = seat()[1]
+    yield
+    left = [(os.path.basename(program()), pid) for program in OWN_PROGRAMS
+            for pid in processes_running(program(), prefix)]
+    assert not left, "left running in %s: %r" % (prefix, left)
+
+
 @pytest.fixture
 def launch(request):
     """Starts games, MyGame.exe each (see harness.Game), and ends whatever is
@@ -72,7 +91,7 @@ def _picture_name(nodeid):
 
 
 def _pictures(item):
-    folder = os.environ["MYGAME_E2E_FAILURES"]
+    folder = paths.failures()
     base = os.path.join(folder, _picture_name(item.nodeid))
     return folder, base
 

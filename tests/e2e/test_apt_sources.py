@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from harness import REPO
+from harness.paths import REPO
 
 pytestmark = pytest.mark.offscreen
 

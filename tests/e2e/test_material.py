@@ -9,8 +9,9 @@ import pytest
 
 import chunks
 
-from harness import REPO
-from pictures import TINT, check_picture, quad_bounds, quad_shown
+from harness import paths
+from harness.paths import REPO
+from harness.pictures import TINT, check_picture, quad_bounds, quad_shown
 
 FRAGMENT_PREFIX = "DirectX failed to compiled the fragment shader from the file "
 VERTEX_PREFIX = "DirectX failed to compiled the vertex shader from the file "
@@ -273,7 +274,7 @@ def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
     # A GiB, sparse: the box must come before anything of it is read.
     with open(str(tmp_path / "data" / "DefaultMaterial.mat.lua"), "wb") as out:
         out.truncate(1 << 30)
-    game = launch(directory=str(tmp_path), exe=os.environ["MYGAME_EXE"])
+    game = launch(directory=str(tmp_path), exe=paths.program())
     game.window()
     started = time.monotonic()
     box = game.box(5000)
@@ -374,7 +375,7 @@ def test_a_material_that_is_no_file_on_disk_gets_one_box_at_once(launch, tmp_pat
     # A writer that holds the pipe open and writes nothing.
     writer = os.open(fifo, os.O_RDWR)
     try:
-        game = launch(directory=str(tmp_path), exe=os.environ["MYGAME_EXE"])
+        game = launch(directory=str(tmp_path), exe=paths.program())
         game.window()
         box = game.box(3000)
         assert box["box"], "no box for a pipe"

@@ -6,15 +6,15 @@ import zipfile
 
 import pytest
 
-from harness import BUILD
-from package import make_package
-from pictures import TINT, check_picture
+from harness import paths
+from harness.package import make_package
+from harness.pictures import TINT, check_picture
 
 
 @pytest.fixture(scope="module")
 def package():
     """The zip, made by CPack as tools/package makes it."""
-    return make_package(BUILD)
+    return make_package(paths.build())
 
 
 def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, launch, tmp_path):

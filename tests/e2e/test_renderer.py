@@ -2,8 +2,8 @@
 
 import pytest
 
-from display import Display
-from pictures import close_color
+from harness.display import Display
+from harness.pictures import close_color
 
 
 def test_background_is_cleared_to_black_and_the_program_exits_zero_on_close(game):

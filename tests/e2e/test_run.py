@@ -10,9 +10,10 @@ import time
 
 import pytest
 
-from harness import REPO, boot_prefix, processes_running, seat
+from harness import paths
+from harness.game import boot_prefix, processes_running, seat
 
-CAPTURE = os.path.join(REPO, "tools", "capture.py")
+CAPTURE = os.path.join(paths.REPO, "tools", "capture.py")
 # What a bound may be overrun by: the polls, the end of the program and of
 # its Wine server.
 SLACK_S = 8
@@ -67,7 +68,7 @@ def png_size(path):
 
 @pytest.mark.cost(3)
 def test_the_game_is_pictured_in_its_frame_closed_and_exits_zero(tmp_path):
-    result, _, picture = capture(tmp_path, os.environ["MYGAME_EXE"])
+    result, _, picture = capture(tmp_path, paths.program())
     assert result.returncode == 0, result.stdout
     assert result.stdout.splitlines() == ["MyGame.exe exited with code 0",
                                           "Screenshot: %s" % picture], result.stdout
@@ -75,19 +76,19 @@ def test_the_game_is_pictured_in_its_frame_closed_and_exits_zero(tmp_path):
     # 600 of the window itself.
     width, height = png_size(picture)
     assert 790 <= width <= 820 and 590 <= height <= 640, (width, height)
-    assert not processes_running(os.environ["MYGAME_EXE"], seat()[1]), \
+    assert not processes_running(paths.program(), seat()[1]), \
         "MyGame.exe was left running"
 
 
 @pytest.mark.cost(4)
 def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
     # The wait is said after half the bound, 2.5 s; the window comes after 3.
-    result, _, picture = capture(tmp_path, os.environ["MYGAME_STANDIN"], "late=3000", window=5)
+    result, _, picture = capture(tmp_path, paths.standin(), "late=3000", window=5)
     assert result.returncode == 0, result.stdout
     assert result.stdout.splitlines() == [
         "Waiting for the window (up to 5 s): the first start in a new Wine prefix takes longer",
         "e2e_standin.exe exited with code 0", "Screenshot: %s" % picture], result.stdout
-    assert not processes_running(os.environ["MYGAME_STANDIN"], seat()[1]), \
+    assert not processes_running(paths.standin(), seat()[1]), \
         "the stand-in was left running"
 
 
@@ -105,7 +106,7 @@ def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
 @pytest.mark.cost(4)
 def test_a_passed_bound_ends_every_process_of_the_prefix_and_says_so(
         tmp_path, seat_booted_again, arguments, bounds, said, within):
-    result, seconds, picture = capture(tmp_path, os.environ["MYGAME_STANDIN"], *arguments,
+    result, seconds, picture = capture(tmp_path, paths.standin(), *arguments,
                                        **bounds)
     assert result.returncode == 1, result.stdout
     assert result.stdout.splitlines() == said, result.stdout

@@ -4,7 +4,7 @@ is an error, not an empty picture."""
 
 import pytest
 
-import screen
+from harness import screen
 
 pytestmark = pytest.mark.offscreen
 

@@ -2,7 +2,7 @@
 
 import pytest
 
-import soak
+from harness import soak
 
 pytestmark = pytest.mark.offscreen
 

@@ -7,11 +7,11 @@
 SESSION_PIDS=()
 
 # Xvfb and openbox, started the one way the project starts them
-# (tests/e2e/display.py), and left running until stop_session.
+# (tools/harness/display.py), and left running until stop_session.
 start_display() {
   local started display xvfb manager
   step "starting an X display (Xvfb and openbox)"
-  started=$("$PYTHON" "$ROOT/tests/e2e/display.py") ||
+  started=$("$PYTHON" -m harness.display) ||
     die "no X display could be started (Xvfb and openbox); the reason is above"
   read -r display xvfb manager <<<"$started"
   SESSION_PIDS+=("$xvfb" "$manager")
@@ -21,7 +21,7 @@ start_display() {
 # One Wine prefix serves every tool: tools/run, tools/test, tools/pytest,
 # tools/bench and tools/soak. Each tool ends the prefix's server when it is
 # done, so two of them must not use it at once: the second is told so.
-WINE_PREFIX="$BUILD/wineprefix"
+WINE_PREFIX="$BUILD/$WINE_PREFIX"
 
 use_wine_prefix() {
   export WINEPREFIX=$WINE_PREFIX
@@ -65,7 +65,7 @@ boot_wine() {
 # focus, window or server. ctest hands the seats out (the tests' RESOURCE_
 # GROUPS): build/seats/resources.json says how many there are, and
 # build/seats/N/seat.env what seat N is.
-SEATS_DIR="$BUILD/seats"
+SEATS_DIR="$BUILD/$SEATS"
 SEAT_DISPLAYS=()
 
 # One seat a core, up to 8.
@@ -84,7 +84,7 @@ start_seats() {
   end_seats
   rm -rf "$SEATS_DIR"
   for ((i = 0; i < count; i++)); do
-    started=$("$PYTHON" "$ROOT/tests/e2e/display.py") ||
+    started=$("$PYTHON" -m harness.display) ||
       die "no X display could be started (Xvfb and openbox); the reason is above"
     read -r display xvfb manager <<<"$started"
     SESSION_PIDS+=("$xvfb" "$manager")

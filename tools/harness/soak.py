@@ -9,28 +9,19 @@ to build/soak.png where gnuplot is installed."""
 
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from harness import BUILD, Game  # noqa: E402
-from pictures import quad_bounds, quad_shown  # noqa: E402
+from harness import paths
+from harness.game import Game
+from harness.pictures import quad_bounds, quad_shown
 
 MIB = 1024 * 1024
 WARM_UP = 60.0
 SAMPLE_EVERY = 10.0
 LIMIT = 1 * MIB
-
-
-def slope(samples):
-    """The least-squares slope of (seconds, bytes), in bytes a second."""
-    n = len(samples)
-    mean_t = sum(t for t, _ in samples) / n
-    mean_v = sum(v for _, v in samples) / n
-    spread = sum((t - mean_t) ** 2 for t, _ in samples)
-    return sum((t - mean_t) * (v - mean_v) for t, v in samples) / spread
 
 
 def judge(samples, duration):
@@ -39,7 +30,8 @@ def judge(samples, duration):
     settled = [(t, v) for t, v in samples if t >= WARM_UP]
     if len(settled) < 2:
         return None, False
-    growth = slope(settled) * duration
+    slope, _ = statistics.linear_regression([t for t, _ in settled], [v for _, v in settled])
+    growth = slope * duration
     return growth, growth <= LIMIT
 
 
@@ -65,7 +57,7 @@ def write_samples(samples, build):
 
 def main():
     duration = float(os.environ.get("MYGAME_SOAK_SECONDS", "600"))
-    build = BUILD
+    build = paths.build()
     with Game() as game:
         game.window()
         assert quad_shown(game.wait_for_client(quad_shown)), "no picture at start"

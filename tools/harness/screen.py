@@ -4,7 +4,6 @@ import ctypes
 import ctypes.util
 import os
 import struct
-import sys
 import zlib
 
 
@@ -189,12 +188,3 @@ def grab(display=None):
             xlib.XDestroyImage(pointer)
     finally:
         xlib.XCloseDisplay(connection)
-
-
-if __name__ == "__main__":
-    # screen.py OUT.png [X Y WIDTH HEIGHT]: saves the screen of $DISPLAY, or
-    # the part of it given.
-    image = grab()
-    if len(sys.argv) == 6:
-        image = image.crop(*(int(value) for value in sys.argv[2:6]))
-    image.save_png(sys.argv[1])

@@ -2,7 +2,7 @@
 the one place that reads CPack's output. tools/package runs it, and so does
 the package's end-to-end test.
 
-    package.py BUILD  ->  prints the zip's path
+    python3 -m harness.package BUILD  ->  prints the zip's path
 """
 
 import os

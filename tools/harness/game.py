@@ -1,9 +1,10 @@
 """Drives the real MyGame.exe under Wine, the way a user meets it.
 
 Each Game runs in a scratch directory of its own, with its own data/, and the
-probe helper (probe.cpp) started the program and answers for its windows. The
-X display, the Wine prefix and its server belong to tools/test, which starts
-them before ctest and ends them after.
+probe helper (tests/e2e/probe.cpp) starts the program and answers for its
+windows. Its X display and Wine prefix are its seat's: under tools/test, the
+seat that ctest gave the test; run by pytest itself (tools/pytest), the
+environment's DISPLAY and WINEPREFIX.
 """
 
 import json
@@ -14,27 +15,14 @@ import subprocess
 import tempfile
 import time
 
-import screen
-
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-# Where the build puts what the tests run. This is the one place that says
-# so: ctest passes only MYGAME_BUILD, for a build tree elsewhere, and the
-# tools pass WINEPREFIX, which they share with everything they start.
-BUILD = os.environ.setdefault("MYGAME_BUILD", os.path.join(REPO, "build"))
-for _name, _default in (("MYGAME_EXE", os.path.join(BUILD, "MyGame.exe")),
-                        ("MYGAME_PROBE", os.path.join(BUILD, "tests", "e2e_probe.exe")),
-                        ("MYGAME_STANDIN", os.path.join(BUILD, "tests", "e2e_standin.exe")),
-                        ("MYGAME_WINE", os.path.join(REPO, "cmake", "wine-emulator")),
-                        ("WINEPREFIX", os.path.join(BUILD, "wineprefix")),
-                        ("MYGAME_E2E_FAILURES", os.path.join(BUILD, "e2e-failures"))):
-    os.environ.setdefault(_name, _default)
+from harness import paths, screen
 
 
 def _required(name):
     value = os.environ.get(name)
     if not value:
-        raise RuntimeError("%s is not set: run the end-to-end tests through tools/test" % name)
+        raise RuntimeError("%s is not set: run the end-to-end tests through tools/test or "
+                           "tools/pytest" % name)
     return value
 
 
@@ -47,7 +35,7 @@ def seat():
         return _required("DISPLAY"), _required("WINEPREFIX")
     number = dict(part.split(":", 1) for part in allocated.split(","))["id"]
     values = {}
-    with open(os.path.join(BUILD, "seats", number, "seat.env")) as env:
+    with open(paths.seat_file(number)) as env:
         for line in env:
             name, _, value = line.strip().partition("=")
             values[name] = value
@@ -57,7 +45,7 @@ def seat():
 def boot_prefix(prefix, display):
     """Starts the prefix's persistent server and boots it again, after a test
     that ended it."""
-    subprocess.run([os.path.join(REPO, "cmake", "wine-boot"), prefix],
+    subprocess.run([paths.wine_script("wine-boot"), prefix],
                    env=dict(os.environ, DISPLAY=display), check=True, timeout=120)
 
 
@@ -114,14 +102,15 @@ class Game:
         self.display = display.name if display else seat_display
         self.owns_directory = directory is None
         self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-") if directory is None else directory
-        if self.owns_directory and default_data and os.path.isdir(os.path.join(REPO, "data")):
-            shutil.copytree(os.path.join(REPO, "data"), os.path.join(self.scratch, "data"))
+        data = os.path.join(paths.REPO, "data")
+        if self.owns_directory and default_data and os.path.isdir(data):
+            shutil.copytree(data, os.path.join(self.scratch, "data"))
         for relative, content in (files or {}).items():
             path = os.path.join(self.scratch, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
                 out.write(content.encode() if isinstance(content, str) else content)
-        self.exe = exe or _required("MYGAME_EXE")
+        self.exe = exe or paths.program()
         self._buffer = b""
         self._unix_pid = None
         # What the last grab saw, for the picture that a failure leaves:
@@ -130,7 +119,7 @@ class Game:
         self.last_screen = None
         self.expected = []
         self.probe = subprocess.Popen(
-            [_required("MYGAME_WINE"), self.prefix, _required("MYGAME_PROBE")],
+            [paths.wine_script("wine-emulator"), self.prefix, paths.probe()],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch,
             env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix))
         self.window_info = None

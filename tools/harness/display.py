@@ -1,10 +1,11 @@
 """An X display of its own, with the openbox window manager: the one way the
 project starts one. The tools start theirs through the command line:
 
-    display.py [XVFB ARGUMENTS...]  ->  prints "DISPLAY XVFB_PID OPENBOX_PID"
+    python3 -m harness.display [XVFB ARGUMENTS...]
+        ->  prints "DISPLAY XVFB_PID OPENBOX_PID"
 
 and leave both running until they end them; tests use Display, for a screen
-unlike the session's (one without GLX, say)."""
+unlike their seat's (one without GLX, say)."""
 
 import os
 import select
@@ -20,15 +21,18 @@ STOP_BOUND_S = 5
 
 
 class Display:
-    """An X display of a test's own, with openbox, for a screen unlike the
-    session's (one without GLX, say)."""
+    """An X display of a test's own, with openbox, for a screen unlike its
+    seat's (one without GLX, say)."""
 
     def __init__(self, *xvfb_args):
         read, write = os.pipe()
+        # What the server and the manager say goes with an error, should the
+        # display not come up.
+        self.said = tempfile.TemporaryFile()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"]
             + list(xvfb_args), pass_fds=[write], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            stderr=self.said)
         os.close(write)
         number = b""
         deadline = time.monotonic() + START_BOUND_S
@@ -46,8 +50,6 @@ class Display:
                                                                       START_BOUND_S))
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
-        # What the manager says goes with the error, should it not come up.
-        self.said = tempfile.TemporaryFile()
         self.manager = subprocess.Popen([WINDOW_MANAGER], env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.said)
         deadline = time.monotonic() + START_BOUND_S

@@ -1,0 +1,60 @@
+"""Where things are: the repository, the build tree and what it holds, as
+tools/paths.env says. The build tree is MYGAME_BUILD when that is set (ctest
+sets it for a build tree elsewhere), the repository's build/ otherwise."""
+
+import os
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def _layout():
+    values = {}
+    with open(os.path.join(REPO, "tools", "paths.env")) as layout:
+        for line in layout:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                name, _, value = line.partition("=")
+                values[name] = value
+    return values
+
+
+LAYOUT = _layout()
+
+
+def build():
+    return os.environ.get("MYGAME_BUILD") or os.path.join(REPO, LAYOUT["BUILD"])
+
+
+def in_build(*parts):
+    return os.path.join(build(), *parts)
+
+
+def program():
+    return in_build("MyGame.exe")
+
+
+def probe():
+    return in_build("tests", "e2e_probe.exe")
+
+
+def standin():
+    return in_build("tests", "e2e_standin.exe")
+
+
+def wine_prefix():
+    """The prefix of the tools and the unit tests."""
+    return in_build(LAYOUT["WINE_PREFIX"])
+
+
+def seat_file(number):
+    return in_build(LAYOUT["SEATS"], str(number), "seat.env")
+
+
+def failures():
+    """Where a failed end-to-end test leaves its pictures."""
+    return in_build(LAYOUT["E2E_FAILURES"])
+
+
+def wine_script(name):
+    """cmake/wine-emulator, wine-boot or wine-end."""
+    return os.path.join(REPO, "cmake", name)
