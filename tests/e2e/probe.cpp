@@ -3,7 +3,9 @@
 // standard output. Every window it looks at belongs to the process it started,
 // so tests on other displays of the same Wine prefix cannot confuse it.
 //
-//   start COMMAND LINE     -> {"pid":..,"tid":..}
+//   start COMMAND LINE     -> {"pid":..}
+//
+// Texts come as UTF-8, whatever the code pages: the probe reads them wide.
 //   window TIMEOUT_MS      -> the main window's class, title, rectangles, styles
 //   box TIMEOUT_MS         -> the next message box's caption, text, owner, icon,
 //                             rectangle, the screen rectangles of its text, icon
@@ -30,13 +32,14 @@ PROCESS_INFORMATION s_process = {};
 HWND s_mainWindow = nullptr;
 HWND s_box = nullptr;
 
+// A JSON string of UTF-8 text: control characters escaped, the rest as it is.
 std::string Quote(const std::string &text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
+    } else if (c < 0x20 || c == 0x7f) {
       char escaped[8];
       std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
       quoted += escaped;
@@ -61,11 +64,19 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+std::string Utf8(const wchar_t *text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1)
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
 std::string TextOf(HWND window) {
-  char text[4096] = "";
+  wchar_t text[4096] = L"";
   if (window)
-    GetWindowTextA(window, text, sizeof(text));
-  return text;
+    GetWindowTextW(window, text, sizeof(text) / sizeof(text[0]));
+  return Utf8(text);
 }
 
 struct Search {
@@ -197,8 +208,7 @@ void Start(const std::string &commandLine) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &s_process))
     return Fail("CreateProcessA failed: " + std::to_string(GetLastError()));
-  Reply("{\"pid\":" + std::to_string(s_process.dwProcessId) +
-        ",\"tid\":" + std::to_string(s_process.dwThreadId) + "}");
+  Reply("{\"pid\":" + std::to_string(s_process.dwProcessId) + "}");
 }
 
 void DescribeWindow(DWORD timeoutMs) {
@@ -213,12 +223,11 @@ void DescribeWindow(DWORD timeoutMs) {
   char json[1024];
   std::snprintf(json, sizeof(json),
                 ",\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld,%ld,%ld],\"style\":%lu,"
-                "\"exstyle\":%lu,\"iconic\":%d}",
+                "\"exstyle\":%lu}",
                 outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x,
                 origin.y, client.right - client.left, client.bottom - client.top,
                 static_cast<unsigned long>(GetWindowLongA(s_mainWindow, GWL_STYLE)),
-                static_cast<unsigned long>(GetWindowLongA(s_mainWindow, GWL_EXSTYLE)),
-                IsIconic(s_mainWindow) ? 1 : 0);
+                static_cast<unsigned long>(GetWindowLongA(s_mainWindow, GWL_EXSTYLE)));
   Reply("{\"hwnd\":" + Handle(s_mainWindow) + ",\"class\":" + Quote(ClassOf(s_mainWindow)) +
         ",\"title\":" + Quote(TextOf(s_mainWindow)) + json);
 }
@@ -229,8 +238,8 @@ void DescribeBox(DWORD timeoutMs) {
     return Reply("{\"box\":false}");
   // Let the box finish drawing before its icon is looked at.
   Sleep(200);
-  char text[8192] = "";
-  GetDlgItemTextA(s_box, 0xFFFF, text, sizeof(text));
+  wchar_t text[8192] = L"";
+  GetDlgItemTextW(s_box, 0xFFFF, text, sizeof(text) / sizeof(text[0]));
   const HWND owner = GetWindow(s_box, GW_OWNER);
   RECT outer;
   GetWindowRect(s_box, &outer);
@@ -255,9 +264,8 @@ void DescribeBox(DWORD timeoutMs) {
     parts += entry;
   }
   Reply("{\"box\":true,\"hwnd\":" + Handle(s_box) + rect + ",\"parts\":{" + parts + "}" +
-        ",\"caption\":" + Quote(TextOf(s_box)) + ",\"text\":" + Quote(text) + ",\"owner\":" +
-        Handle(owner) + ",\"ownerClass\":" + Quote(ClassOf(owner)) + ",\"icon\":" + Quote(icon) +
-        ",\"hasOk\":" + (GetDlgItem(s_box, IDOK) ? "true" : "false") + "}");
+        ",\"caption\":" + Quote(TextOf(s_box)) + ",\"text\":" + Quote(Utf8(text)) +
+        ",\"owner\":" + Handle(owner) + ",\"icon\":" + Quote(icon) + "}");
 }
 
 void PressOk() {

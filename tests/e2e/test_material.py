@@ -96,6 +96,9 @@ def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis
     pytest.param(with_material(material(vs="data/Missing.vs.hlsl")), "No Vertex Shader",
                  VERTEX_PREFIX + "data/Missing.vs.hlsl", False,
                  id="missing_shader_file_without_a_listing"),
+    # The box shows the UTF-8 path as the user wrote it.
+    pytest.param(with_material(material(ps="data/Gr\u00fcn.ps.hlsl")), "No Fragment Shader",
+                 FRAGMENT_PREFIX + "data/Gr\u00fcn.ps.hlsl", False, id="missing_utf8_path"),
 ])
 def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
         launch, files, caption, text, listed):
