@@ -369,8 +369,7 @@ IDirect3D9 *WINAPI Direct3DCreate9(UINT version) {
   state.direct3dCreateVersions.push_back(version);
   if (state.Fails("Direct3DCreate9"))
     return nullptr;
-  state.direct3d = Create<FakeD3D::Direct3D9, IDirect3D9>("direct3d");
-  return state.direct3d;
+  return Create<FakeD3D::Direct3D9, IDirect3D9>("direct3d");
 }
 
 HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *defines,

@@ -178,7 +178,6 @@ struct State {
   std::vector<CreateDeviceCall> createDeviceCalls;
   std::vector<CompileCall> compileCalls;
 
-  Direct3D9 *direct3d = nullptr;
   Device *device = nullptr;
   VertexDeclaration *declaration = nullptr;
   VertexBuffer *vertexBuffer = nullptr;

@@ -1,7 +1,8 @@
 // Stands in for the Lua library's luaL_newstate, so that a test can make the
 // state fail to start; otherwise it makes the state as the library does. The
-// unit tests link with --allow-multiple-definition, so this definition is
-// taken ahead of lauxlib's.
+// unit tests link with --wrap=luaL_newstate, which sends every call of
+// luaL_newstate here (__wrap_luaL_newstate) and leaves lauxlib's in place;
+// so with strcoll, whose calls are counted.
 #include "tests/fakes/FakeLua.h"
 
 #include "tests/fakes/CallLog.h"
@@ -66,17 +67,13 @@ int Panic(lua_State *state) {
 
 } // namespace
 
-int __cdecl CountedStrcoll(const char *left, const char *right) {
+// Every call of strcoll, taken by --wrap=strcoll.
+extern "C" int __cdecl __wrap_strcoll(const char *left, const char *right) {
   ++FakeLua::strcollCalls;
   return std::strcmp(left, right);
 }
 
-// The import slot through which a call of strcoll would go.
-extern "C" {
-decltype(&CountedStrcoll) __imp_strcoll = &CountedStrcoll;
-}
-
-extern "C" lua_State *luaL_newstate(void) {
+extern "C" lua_State *__wrap_luaL_newstate(void) {
   ++FakeLua::newStateCalls;
   RECORD_CALL("luaL_newstate");
   if (FakeLua::failNewState)
