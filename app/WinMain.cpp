@@ -2,10 +2,19 @@
 
 #include "app/Application.h"
 
+namespace {
+
+// The window's outer size, frame and caption included.
+const int kWindowWidth = 800;
+const int kWindowHeight = 600;
+
+} // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
                    int showCommand) {
-  Application *application = new Application{nullptr, instance,       showCommand,     0, 0, 800,
-                                             600,     "Window Class", "My Game Window"};
+  Application *application =
+      new Application{nullptr,       instance,       showCommand,     0, 0, kWindowWidth,
+                      kWindowHeight, "Window Class", "My Game Window"};
   const int exitCode = application->Run();
   delete application;
   return exitCode;

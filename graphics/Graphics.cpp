@@ -13,12 +13,15 @@ Material *s_material = nullptr;
 
 namespace {
 
+// The back buffer's size, whatever the client area is: it is never resized.
+const UINT kBackBufferWidth = 800;
+const UINT kBackBufferHeight = 600;
+
 bool CreateDirect3dDevice(HWND window) {
   D3DPRESENT_PARAMETERS presentParameters;
   ZeroMemory(&presentParameters, sizeof(presentParameters));
-  // The back buffer keeps this size whatever the client area is.
-  presentParameters.BackBufferWidth = 800;
-  presentParameters.BackBufferHeight = 600;
+  presentParameters.BackBufferWidth = kBackBufferWidth;
+  presentParameters.BackBufferHeight = kBackBufferHeight;
   presentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
   presentParameters.BackBufferCount = 1;
   presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;

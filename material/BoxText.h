@@ -5,8 +5,8 @@
 
 // Text from outside the program (a path, Lua's message, the compiler's
 // listing) as it may go into a message box, so that with the fixed texts
-// around it the box lies wholly on an 800 by 600 screen and its OK button
-// can be reached.
+// around it the box lies wholly on the smallest screen the program is meant
+// for, 800 by 600 pixels, and its OK button can be reached.
 //
 // A line break is a line feed, a carriage return, or the two together, as
 // the box breaks lines; in the text that comes back each is one line feed.

@@ -122,14 +122,15 @@ def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
 
 
 ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
-# What a box may take up: all of it on an 800 by 600 screen, so that its
-# title and its OK button can be reached there.
-SCREEN = (800, 600)
+# What a box may take up: all of it on the smallest screen the program is
+# meant for, so that its title and its OK button can be reached there.
+SMALLEST_SCREEN = (800, 600)
 
 
 def check_fits(box):
     x, y, width, height = box["rect"]
-    assert width <= SCREEN[0] and height <= SCREEN[1], "a box of %dx%d" % (width, height)
+    assert width <= SMALLEST_SCREEN[0] and height <= SMALLEST_SCREEN[1], \
+        "a box of %dx%d" % (width, height)
     screen_width, screen_height = box["screen"]
     assert x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height, \
         "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
@@ -166,17 +167,17 @@ HOSTILE = [
     # A syntax error that quotes a string of 3000 lines.
     ("tall_error", "local x = 1\n[[" + "line\n" * 3000 + "]]", True),
     # Precompiled chunks with one instruction changed, and one nested past what
-    # the loader's recursion survives: each crashed the program before.
+    # the loader's recursion survives: each would crash an unchecked program.
     ("setlist_of_255_registers", damaged_chunk(chunks.abc("SETLIST", 0, 255, 1)), True),
     ("return_of_100_values", damaged_chunk(chunks.abc("RETURN", 0, 101, 0)), True),
     ("jump_forward_out", damaged_chunk(chunks.asbx("JMP", 0, 100000)), True),
     ("jump_back_out", damaged_chunk(chunks.asbx("JMP", 0, -100000)), True),
     ("functions_nested_50000_deep", chunks.nested(50000, "data/Quad.vs.hlsl", "data/Quad.ps.hlsl"),
      True),
-    # Chunks that an earlier check let by, each of which crashed the program:
-    # an error message that names a local by its absent name, and open
-    # results taken by a call above them (a count of -2 arguments), at the
-    # frame's end (a frame past the stack's end).
+    # Chunks that Lua's error messages, calls and returns would read or write
+    # through wrongly: an error message that names a local by its absent
+    # name, and open results taken by a call above them (a count of -2
+    # arguments), at the frame's end (a frame past the stack's end).
     ("local_without_a_name", damaged_chunk(chunks.abc("LOADNIL", 1, 0, 0),
                                            chunks.abc("CALL", 1, 1, 1), locals=[(None, 0, 7)]),
      True),

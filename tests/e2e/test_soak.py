@@ -14,8 +14,8 @@ def run(resident_mib, every=10.0):
 
 
 @pytest.mark.parametrize("samples, within", [
-    # The run seen on the current program: flat after the first minute but
-    # for one sample a MiB higher.
+    # Flat after the first minute but for one sample a MiB higher, as Wine's
+    # own memory moves.
     pytest.param(run([192.44] + [197.41] * 11 + [198.42] + [197.41] * 48), True,
                  id="one_passing_bump"),
     pytest.param(run([190] + [197.5, 196.5] * 30), True, id="noise_up_and_down"),

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         // writes them, and a tab as a blank, where the box may wrap.
         FitCase{"ControlCharactersAreShownAsTheirCodes", "bell\a esc\x1b del\x7f\tnul", kBoxLines,
                 "bell\\7 esc\\27 del\\127 nul"},
-        // Found by the fuzzer: each code is as wide as it is written, and
-        // counts so toward the caps.
+        // Each code is as wide as it is written, and counts so toward the
+        // caps.
         FitCase{"ControlCharactersCountAsWideAsTheirCodes", Repeat("\f", 130), 1,
                 Repeat("\\12", 20) + "\n" + Repeat("\\12", 20) + "... (90 more characters)"},
         FitCase{"ATabIsABlankWhereALongRunIsBroken", Repeat("x", 58) + "\t" + Repeat("y", 61), 1,

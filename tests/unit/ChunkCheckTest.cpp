@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                      f.children.push_back(inner);
                    },
                    "functions are nested more than 200 deep"},
-        // Each of these crashed the program through a check that let it by.
+        // What Lua's error messages, calls and returns rely on beyond the
+        // sizes.
         // A runtime error names the local that it calls through by its name,
         // which the chunk leaves out.
         DamageCase{"LocalWithoutAName",
@@ -292,32 +293,40 @@ INSTANTIATE_TEST_SUITE_P(
             "SETLIST on a value that is not a table"}),
     CaseName<DamageCase>);
 
-TEST_F(ChunkCheckTest, AValidBuiltChunkAndOneNestedToTheLimitAreRead) {
-  for (int deepest : {0, kMaxFunctionNesting}) {
-    FakeWin32::Reset();
-    FakeD3D::Reset();
-    ChunkFunction main = ValidMaterial();
-    if (deepest > 0) {
-      ChunkFunction inner = Returning();
-      for (int depth = 1; depth < deepest; ++depth) {
-        ChunkFunction outer = Returning();
-        outer.children.push_back(inner);
-        inner = outer;
-      }
-      main.children.push_back(inner);
+struct NestingCase {
+  const char *name;
+  int deepest;
+};
+
+class ValidBuiltChunkTest : public MaterialFixture,
+                            public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(ValidBuiltChunkTest, IsRead) {
+  ChunkFunction main = ValidMaterial();
+  if (GetParam().deepest > 0) {
+    ChunkFunction inner = Returning();
+    for (int depth = 1; depth < GetParam().deepest; ++depth) {
+      ChunkFunction outer = Returning();
+      outer.children.push_back(inner);
+      inner = outer;
     }
-    const std::string chunk = ChunkWriter::Write(main);
-    EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "") << deepest;
-    WriteMaterial(chunk);
-
-    ASSERT_TRUE(Graphics::Initialize(Window()));
-
-    EXPECT_TRUE(FakeWin32::state.messageBoxes.empty()) << deepest;
-    EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/v.hlsl"}) << deepest;
-    EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/p.hlsl"}) << deepest;
-    Graphics::ShutDown();
+    main.children.push_back(inner);
   }
+  const std::string chunk = ChunkWriter::Write(main);
+  EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
+  WriteMaterial(chunk);
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/v.hlsl"});
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/p.hlsl"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, ValidBuiltChunkTest,
+                         ::testing::Values(NestingCase{"WithoutNestedFunctions", 0},
+                                           NestingCase{"NestedToTheLimit", kMaxFunctionNesting}),
+                         CaseName<NestingCase>);
 
 TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {
   const std::string chunk = ChunkWriter::Write(ValidMaterial());
@@ -346,62 +355,71 @@ TEST_F(ChunkCheckTest, ANegativeCountIsRefused) {
 
 // Materials that use much of the language, as luac writes them: the check
 // refuses none of them, and each is read in full.
-const char *const kRichMaterials[] = {
-    "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', color = { 255, 204, 153 } }",
-    "local function tint(...) local t = { ... } return t[1], t[2], t[3] end\n"
-    "local list = {} for i = 1, 120 do list[#list + 1] = i end\n"
-    "local function walk(t, i) i = i + 1 if t[i] then return i, t[i] end end\n"
-    "local sum = 0 for _, v in walk, list, 0 do sum = sum + v end\n"
-    "local o = { n = 3 } function o:get() return self.n end\n"
-    "local function count(n) if n <= 0 then return 0 end return count(n - 1) end\n"
-    "local s = 'a' .. 'b' .. count(3)\n"
-    "local c = { tint(10, 20, 30) }\n"
-    "while sum > 1 and not (sum < 0) do sum = (sum - sum % 2) / 2 end\n"
-    "return { vs_path = 'v' .. o:get(), ps_path = s, color = c }",
-    "local up = 1 local function f() up = up + 1 return function() return up end end\n"
-    "local t = { f()(), f()(), [3] = 'x' < 'y' and 3 or 4 }\n"
-    "repeat up = up - 1 until up <= 0\n"
-    "return { vs_path = 'v' .. #t, ps_path = 'p', color = { t[1], t[2], t[3] } }",
+struct RichMaterial {
+  const char *name;
+  const char *source;
+};
+
+const RichMaterial kRichMaterials[] = {
+    {"TheShippedShape",
+     "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', color = { 255, 204, 153 } "
+     "}"},
+    {"VarargsLoopsMethodsAndRecursion",
+     "local function tint(...) local t = { ... } return t[1], t[2], t[3] end\n"
+     "local list = {} for i = 1, 120 do list[#list + 1] = i end\n"
+     "local function walk(t, i) i = i + 1 if t[i] then return i, t[i] end end\n"
+     "local sum = 0 for _, v in walk, list, 0 do sum = sum + v end\n"
+     "local o = { n = 3 } function o:get() return self.n end\n"
+     "local function count(n) if n <= 0 then return 0 end return count(n - 1) end\n"
+     "local s = 'a' .. 'b' .. count(3)\n"
+     "local c = { tint(10, 20, 30) }\n"
+     "while sum > 1 and not (sum < 0) do sum = (sum - sum % 2) / 2 end\n"
+     "return { vs_path = 'v' .. o:get(), ps_path = s, color = c }"},
+    {"UpvaluesAndClosures",
+     "local up = 1 local function f() up = up + 1 return function() return up end end\n"
+     "local t = { f()(), f()(), [3] = 'x' < 'y' and 3 or 4 }\n"
+     "repeat up = up - 1 until up <= 0\n"
+     "return { vs_path = 'v' .. #t, ps_path = 'p', color = { t[1], t[2], t[3] } }"},
     // Results left open, as luac takes them: by calls, tail calls, table
     // constructors and returns, at and below their first register.
-    "local function three(...) return ... end\n"
-    "local function pass(...) return three(...) end\n"
-    "local function more(a, ...) return a, three(...) end\n"
-    "local o = { k = 1 } function o:add(...) return self.k + select2(...) end\n"
-    "function select2(a, b) return b or a end\n"
-    "local c = { pass(more(10, 20, 30)) }\n"
-    "local d = { 1, 2, three(o:add(4, 5)) }\n"
-    "return { vs_path = 'v', ps_path = 'p', color = { c[1], c[2], d[3] } }"};
+    {"OpenResults", "local function three(...) return ... end\n"
+                    "local function pass(...) return three(...) end\n"
+                    "local function more(a, ...) return a, three(...) end\n"
+                    "local o = { k = 1 } function o:add(...) return self.k + select2(...) end\n"
+                    "function select2(a, b) return b or a end\n"
+                    "local c = { pass(more(10, 20, 30)) }\n"
+                    "local d = { 1, 2, three(o:add(4, 5)) }\n"
+                    "return { vs_path = 'v', ps_path = 'p', color = { c[1], c[2], d[3] } }"}};
 
-TEST(ChunkReaderTest, ReadsBackWhatLuacWritesByteForByte) {
-  for (const char *source : kRichMaterials) {
-    const std::string chunk = Dumped(source);
-    ChunkFunction main;
-    ASSERT_TRUE(ChunkReader::Read(chunk, &main)) << source;
-    EXPECT_EQ(ChunkWriter::Write(main), chunk) << source;
-    // Cut short, or with a byte too many, it is no chunk.
-    EXPECT_FALSE(ChunkReader::Read(chunk.substr(0, chunk.size() - 1), &main)) << source;
-    EXPECT_FALSE(ChunkReader::Read(chunk + "x", &main)) << source;
-  }
+class LuacChunkTest : public MaterialFixture, public ::testing::WithParamInterface<RichMaterial> {};
+
+TEST_P(LuacChunkTest, IsAcceptedAndReadInFull) {
+  const std::string chunk = Dumped(GetParam().source);
+  ASSERT_FALSE(chunk.empty());
+  EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
+  WriteMaterial(chunk);
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  for (const auto &box : FakeWin32::state.messageBoxes)
+    ADD_FAILURE() << box.text;
+  EXPECT_EQ(CompiledPaths("vs_3_0").size(), 1u);
 }
 
-TEST_F(ChunkCheckTest, ChunksThatLuacWroteAreAccepted) {
-  for (const char *source : kRichMaterials) {
-    FakeWin32::Reset();
-    FakeD3D::Reset();
-    const std::string chunk = Dumped(source);
-    ASSERT_FALSE(chunk.empty()) << source;
-    EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "") << source;
-    WriteMaterial(chunk);
-
-    ASSERT_TRUE(Graphics::Initialize(Window()));
-
-    for (const auto &box : FakeWin32::state.messageBoxes)
-      ADD_FAILURE() << source << "\n" << box.text;
-    EXPECT_EQ(CompiledPaths("vs_3_0").size(), 1u) << source;
-    Graphics::ShutDown();
-  }
+// The chunk model that the fuzzer changes chunks with reads them back
+// exactly.
+TEST_P(LuacChunkTest, IsReadBackByTheChunkModelByteForByte) {
+  const std::string chunk = Dumped(GetParam().source);
+  ChunkFunction main;
+  ASSERT_TRUE(ChunkReader::Read(chunk, &main));
+  EXPECT_EQ(ChunkWriter::Write(main), chunk);
+  // Cut short, or with a byte too many, it is no chunk.
+  EXPECT_FALSE(ChunkReader::Read(chunk.substr(0, chunk.size() - 1), &main));
+  EXPECT_FALSE(ChunkReader::Read(chunk + "x", &main));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, LuacChunkTest, ::testing::ValuesIn(kRichMaterials),
+                         CaseName<RichMaterial>);
 
 // Seeded random damage to valid chunks, each read through the program's own
 // material path: whatever a flip, an overwritten run, a cut or a copied run
@@ -413,8 +431,8 @@ TEST_F(ChunkCheckTest, RandomlyDamagedChunksCostAtMostTheirBoxes) {
   const char *wanted = std::getenv("MYGAME_MUTATIONS");
   const int count = wanted ? std::atoi(wanted) : 1500;
   std::vector<std::string> chunks = {ChunkWriter::Write(ValidMaterial())};
-  for (const char *source : kRichMaterials)
-    chunks.push_back(Dumped(source));
+  for (const RichMaterial &material : kRichMaterials)
+    chunks.push_back(Dumped(material.source));
   const char *seed = std::getenv("MYGAME_MUTATION_SEED");
   std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261222u);
   const auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };

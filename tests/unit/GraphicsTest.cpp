@@ -151,7 +151,6 @@ TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters
   expected.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
   // Byte for byte, so that no field is left unset or set to something else.
   EXPECT_EQ(std::memcmp(&call.parameters, &expected, sizeof(expected)), 0);
-  EXPECT_EQ(call.parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
 
   EXPECT_EQ(s_renderingWindow, Window());
   EXPECT_NE(s_material, nullptr);

@@ -10,9 +10,10 @@
 // A renderer on fakes whose material file the test writes.
 class MaterialFixture : public RendererFixture {
 public:
-  // A material file with the given color line ("" for none).
-  static std::string MaterialWith(const std::string &colorLine) {
-    return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + colorLine + " }";
+  // A material file that gives the two paths and the given fields besides
+  // ("color = { 1, 2, 3 }", say, or "" for none).
+  static std::string MaterialWith(const std::string &moreFields) {
+    return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + moreFields + " }";
   }
 
 protected:

@@ -136,25 +136,37 @@ TEST_F(MaterialTest, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysBehi
   EXPECT_EQ(lua_gettop(s_luaState), stackBefore);
 }
 
-TEST_F(MaterialTest, AByteOrderMarkAndAFirstLineOfHashAreSkippedAsLuaSkipsThem) {
-  // Notepad saves UTF-8 with a byte order mark.
-  for (const std::string &start : {std::string("\xEF\xBB\xBF"), std::string("#!/usr/bin/lua\n"),
-                                   std::string("\xEF\xBB\xBF# a comment\n")}) {
-    FakeWin32::Reset();
-    FakeD3D::Reset();
-    WriteMaterial(start + MaterialWith("color = { 1, 2, 3 }"));
+struct StartCase {
+  const char *name;
+  const char *start;
+};
 
-    ASSERT_TRUE(Graphics::Initialize(Window()));
+class SkippedStartTest : public MaterialFixture, public ::testing::WithParamInterface<StartCase> {};
 
-    EXPECT_TRUE(FakeWin32::state.messageBoxes.empty()) << start;
-    EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/q.vs.hlsl"}) << start;
-    Graphics::ShutDown();
-  }
-  // The skipped line still counts: the error is on the file's third line.
-  FakeWin32::Reset();
-  FakeD3D::Reset();
+TEST_P(SkippedStartTest, IsSkippedAsLuaSkipsIt) {
+  WriteMaterial(GetParam().start + MaterialWith("color = { 1, 2, 3 }"));
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/q.vs.hlsl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SkippedStartTest,
+                         ::testing::Values(
+                             // Notepad saves UTF-8 with a byte order mark.
+                             StartCase{"AByteOrderMark", "\xEF\xBB\xBF"},
+                             StartCase{"AFirstLineOfHash", "#!/usr/bin/lua\n"},
+                             StartCase{"AByteOrderMarkThenAFirstLineOfHash",
+                                       "\xEF\xBB\xBF# a comment\n"}),
+                         CaseName<StartCase>);
+
+TEST_F(MaterialTest, ASkippedFirstLineStillCountsInLineNumbers) {
   WriteMaterial("#!/usr/bin/lua\nlocal t = nil\nreturn t.x");
+
   EXPECT_TRUE(Graphics::Initialize(Window()));
+
+  // The error is on the file's third line.
   EXPECT_NE(OnlyMaterialBox().find("data/DefaultMaterial.mat.lua:3: attempt to index local 't'"),
             std::string::npos);
 }
