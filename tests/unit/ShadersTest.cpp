@@ -36,6 +36,19 @@ protected:
   static int Index(const std::string &entry) {
     return CallLog::IndexOf(entry);
   }
+
+  // The one compile: of the path, for the profile, entry "main", and no
+  // macros, include handler or flags.
+  static void ExpectOneCompile(const char *path, const char *profile) {
+    ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
+    const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
+    EXPECT_EQ(call.path, path);
+    EXPECT_FALSE(call.defines);
+    EXPECT_FALSE(call.include);
+    EXPECT_EQ(call.entry, "main");
+    EXPECT_EQ(call.profile, profile);
+    EXPECT_EQ(call.flags, 0u);
+  }
 };
 
 const char kFragmentPrefix[] = "DirectX failed to compiled the fragment shader from the file ";
@@ -49,14 +62,7 @@ TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) 
 
   EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", color, &shader));
 
-  ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
-  const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
-  EXPECT_EQ(call.path, "data/q.ps.hlsl");
-  EXPECT_FALSE(call.defines);
-  EXPECT_FALSE(call.include);
-  EXPECT_EQ(call.entry, "main");
-  EXPECT_EQ(call.profile, "ps_3_0");
-  EXPECT_EQ(call.flags, 0u);
+  ExpectOneCompile("data/q.ps.hlsl", "ps_3_0");
   EXPECT_TRUE(Boxes().empty()) << "warnings of a successful compile are not shown";
   EXPECT_EQ(FakeD3D::Label(shader), "fragmentShader");
   EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"], (std::vector<float>{1.0f, 0.2f, 0.0f}));
@@ -84,14 +90,7 @@ TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
 
   EXPECT_TRUE(LoadVertexShader("data/q.vs.hlsl", &shader));
 
-  ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
-  const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
-  EXPECT_EQ(call.path, "data/q.vs.hlsl");
-  EXPECT_FALSE(call.defines);
-  EXPECT_FALSE(call.include);
-  EXPECT_EQ(call.entry, "main");
-  EXPECT_EQ(call.profile, "vs_3_0");
-  EXPECT_EQ(call.flags, 0u);
+  ExpectOneCompile("data/q.vs.hlsl", "vs_3_0");
   EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
   EXPECT_EQ(s_meshPosition_screen.y, 0.0f);
   EXPECT_EQ(FakeD3D::Label(s_vertexShaderConstantTable), "constants(vs_3_0)");
