@@ -50,16 +50,23 @@ class Display:
                                                                       START_BOUND_S))
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
-        self.manager = subprocess.Popen([WINDOW_MANAGER], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.said)
+        self.manager = self._start_manager(env)
         deadline = time.monotonic() + START_BOUND_S
+        restarted = False
         while True:
             check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
             if b"window id" in check.stdout:
                 break
-            if time.monotonic() > deadline:
-                ended = self.manager.poll()
+            ended = self.manager.poll()
+            if ended is not None and not restarted:
+                # Now and then, on a busy machine, openbox ends at once with
+                # 1 and says nothing: it is started once more, and that said.
+                print("display.py: %s ended with %d before it managed %s; started again" % (
+                    WINDOW_MANAGER, ended, self.name), file=sys.stderr)
+                self.manager = self._start_manager(env)
+                restarted = True
+            elif ended is not None or time.monotonic() > deadline:
                 self.close()
                 self.said.seek(0)
                 raise RuntimeError("%s did not manage the display %s within %d s (%s): %s" % (
@@ -67,6 +74,10 @@ class Display:
                     "it ended with %s" % ended if ended is not None else "it runs",
                     self.said.read().decode(errors="replace").strip()[-500:]))
             time.sleep(0.05)
+
+    def _start_manager(self, env):
+        return subprocess.Popen([WINDOW_MANAGER], env=env, stdout=subprocess.DEVNULL,
+                                stderr=self.said)
 
     def __enter__(self):
         return self
