@@ -47,6 +47,10 @@ const char kBoxPrefix[] = "Failed to read the material file data/DefaultMaterial
 double s_start = 0;
 double s_looks = 0;
 
+// The folder that this process runs in, made in $TMPDIR and removed when the
+// fuzzer ends: one is made for every run of the fuzzer.
+std::string s_folder;
+
 double RealSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -339,12 +343,26 @@ void ChangeOneThing(ChunkFunction &main, std::mt19937 &random) {
   }
 }
 
+void RemoveFolder() {
+  std::remove((s_folder + "/" + kPath).c_str());
+  rmdir((s_folder + "/data").c_str());
+  rmdir(s_folder.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // A folder of this process's own, with the data/ that the run reads.
-  char folder[] = "/tmp/mygame-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0 || mkdir("data", 0700) != 0)
+  const char *temporary = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(temporary && *temporary ? temporary : "/tmp") + "/mygame-fuzz-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (!mkdtemp(folder.data()))
+    Fail("no folder to run in");
+  s_folder = folder.data();
+  std::atexit(RemoveFolder);
+  if (chdir(s_folder.c_str()) != 0 || mkdir("data", 0700) != 0)
     Fail("no folder to run in");
   return 0;
 }
