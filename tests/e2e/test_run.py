@@ -50,6 +50,16 @@ def wine_processes(prefix):
     return found
 
 
+def server_folders(prefix):
+    """The folders that Wine keeps in the temporary folder for the prefix's
+    server (Debian's wineserver: $TMPDIR/wine-XXXXXX/server-DEVICE-INODE)."""
+    status = os.stat(prefix)
+    name = "server-%x-%x" % (status.st_dev, status.st_ino)
+    temporary = os.environ.get("TMPDIR") or "/tmp"
+    return [os.path.join(temporary, entry, name) for entry in os.listdir(temporary)
+            if entry.startswith("wine-") and os.path.isdir(os.path.join(temporary, entry, name))]
+
+
 @pytest.fixture
 def seat_booted_again():
     """The seat's prefix, whose server the test ends, booted again after it
@@ -117,6 +127,8 @@ def test_a_passed_bound_ends_every_process_of_the_prefix_and_says_so(
     # is left, and nothing of another's was touched.
     assert not wine_processes(seat_booted_again), "left running: %r" % (
         wine_processes(seat_booted_again),)
+    assert not server_folders(seat_booted_again), "left in the temporary folder: %r" % (
+        server_folders(seat_booted_again),)
     base = os.environ.get("WINEPREFIX")
     if base and base != seat_booted_again:
         assert wine_processes(base), "the Wine server of %s was ended too" % base
