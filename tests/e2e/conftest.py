@@ -3,6 +3,7 @@ list of tests that ctest is given."""
 
 import os
 import re
+import time
 
 import pytest
 
@@ -45,6 +46,9 @@ def pytest_collection_modifyitems(config, items):
 
 # The programs that a test may start; none may be left running after it.
 OWN_PROGRAMS = (paths.program, paths.probe, paths.standin)
+# How long an ended program's Linux process may take to go: on a busy
+# machine, a second or more after Windows has the process ended.
+ENDING_BOUND_S = 10
 
 
 @pytest.fixture(autouse=True)
@@ -56,9 +60,17 @@ def nothing_left_running(request):
         return
     prefix = seat()[1]
     yield
-    left = [(os.path.basename(program()), pid) for program in OWN_PROGRAMS
-            for pid in processes_running(program(), prefix)]
-    assert not left, "left running in %s: %r" % (prefix, left)
+
+    def running():
+        return [(os.path.basename(program()), pid) for program in OWN_PROGRAMS
+                for pid in processes_running(program(), prefix)]
+
+    deadline = time.monotonic() + ENDING_BOUND_S
+    while running() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = running()
+    assert not left, "left running in %s, %d s after the test: %r" % (prefix, ENDING_BOUND_S,
+                                                                     left)
 
 
 @pytest.fixture

@@ -323,7 +323,11 @@ int main() {
     else if (verb == "wait")
       Wait(number);
     else if (verb == "kill")
-      Reply(TerminateProcess(s_process.hProcess, 99) ? "{\"killed\":true}" : "{\"killed\":false}");
+      // TerminateProcess only starts the end; the reply waits for it, 10 s at most.
+      Reply(TerminateProcess(s_process.hProcess, 99) &&
+                    WaitForSingleObject(s_process.hProcess, 10000) == WAIT_OBJECT_0
+                ? "{\"killed\":true}"
+                : "{\"killed\":false}");
     else
       Fail("unknown command " + verb);
   }

@@ -252,7 +252,7 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     while time.monotonic() - started < 10:
         resident = game.resident_bytes()
         if resident > RESIDENT_LIMIT:
-            game.command("kill", 10)
+            game.command("kill", 20)
             pytest.fail("MyGame.exe held %.0f MiB before any box" % (resident / MIB))
         box = game.box(100)
         if box["box"]:

@@ -137,7 +137,7 @@ class Game:
     def stop(self):
         if self.probe.poll() is None:
             try:
-                self.command("kill", 10)
+                self.command("kill", 20)
             except Exception:
                 pass
             self.probe.stdin.close()
