@@ -27,13 +27,84 @@ FetchContent_Declare(lua
 FetchContent_MakeAvailable(lua)
 
 set(_lua_src ${lua_SOURCE_DIR}/src)
+
+# Two of Lua's files with changes of the program's, made on copies in the
+# build tree: mygame_change_lua(FILE OUT TEXT CHANGED [TEXT CHANGED...]) reads
+# Lua's FILE, replaces the text in each variable TEXT by the text in CHANGED
+# (variables, since C text has semicolons), and sets OUT to the copy. A text
+# that is not found stops the configure: the change was made for this source.
+function(mygame_change_lua file out)
+  file(READ ${_lua_src}/${file} text)
+  set(names ${ARGN})
+  while(names)
+    list(POP_FRONT names from to)
+    string(FIND "${text}" "${${from}}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${_lua_src}/${file} does not read as Lua 5.2.4's: no text ${from}")
+    endif()
+    string(REPLACE "${${from}}" "${${to}}" text "${text}")
+  endwhile()
+  # Written only when it changes, so that a configure does not rebuild it.
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/lua/${file})
+  file(WRITE ${copy}.new "${text}")
+  configure_file(${copy}.new ${copy} COPYONLY)
+  set(${out} ${copy} PARENT_SCOPE)
+endfunction()
+
+# When a table is rebuilt to grow, each key of its old hash part is put in
+# the new one through luaH_set, which first looks the key up along its chain;
+# when many keys share one hash (number constants can be made to: a parse of
+# them builds such a table), the rebuild is quadratic, 0.7 s for 32768 keys,
+# in one step of the parser that the clock cannot interrupt. Such a key is in
+# no part of the new table yet: it goes straight to its place, the array slot
+# that it indexes or a new node.
+set(_resize "void luaH_resize (lua_State *L, Table *t, int nasize, int nhsize) {")
+set(_reinsert_and_resize [=[
+/* (MyGame) A key of a table's old hash part, into the rebuilt table: in no
+   part of it yet, so into the array slot that it indexes or a new node,
+   without a lookup along its chain. */
+static TValue *mygame_reinsert (lua_State *L, Table *t, const TValue *key) {
+  if (ttisnumber(key)) {
+    int k;
+    lua_Number n = nvalue(key);
+    lua_number2int(k, n);
+    if (luai_numeq(cast_num(k), n) &&
+        cast(unsigned int, k - 1) < cast(unsigned int, t->sizearray))
+      return &t->array[k - 1];
+  }
+  return luaH_newkey(L, t, key);
+}
+
+void luaH_resize (lua_State *L, Table *t, int nasize, int nhsize) {]=])
+set(_lookup "setobjt2t(L, luaH_set(L, t, gkey(old)), gval(old));")
+set(_reinsert "setobjt2t(L, mygame_reinsert(L, t, gkey(old)), gval(old));")
+mygame_change_lua(ltable.c _ltable_c _resize _reinsert_and_resize _lookup _reinsert)
+
+# A generic for given more than its three values left the extra ones' registers
+# taken as its body began, against the parser's own invariant (enterblock's
+# assertion, which the fuzzer with Lua's assertions hit): they are dropped, as
+# an assignment drops its extra values, and as Lua 5.3 does here.
+set(_forlist_values [=[
+  adjust_assign(ls, 3, explist(ls, &e), &e);
+  luaK_checkstack(fs, 3);  /* extra space to call generator */]=])
+set(_forlist_values_dropped [=[
+  {
+    /* (MyGame) values past the three are dropped, as in an assignment */
+    int nexps = explist(ls, &e);
+    adjust_assign(ls, 3, nexps, &e);
+    if (nexps > 3)
+      fs->freereg -= nexps - 3;
+  }
+  luaK_checkstack(fs, 3);  /* extra space to call generator */]=])
+mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped)
+
 add_library(lua STATIC
   ${_lua_src}/lapi.c ${_lua_src}/lcode.c ${_lua_src}/lctype.c
   ${_lua_src}/ldebug.c ${_lua_src}/ldo.c ${_lua_src}/ldump.c
   ${_lua_src}/lfunc.c ${_lua_src}/lgc.c ${_lua_src}/llex.c
   ${_lua_src}/lmem.c ${_lua_src}/lobject.c ${_lua_src}/lopcodes.c
-  ${_lua_src}/lparser.c ${_lua_src}/lstate.c ${_lua_src}/lstring.c
-  ${_lua_src}/ltable.c ${_lua_src}/ltm.c ${_lua_src}/lundump.c
+  ${_lparser_c} ${_lua_src}/lstate.c ${_lua_src}/lstring.c
+  ${_ltable_c} ${_lua_src}/ltm.c ${_lua_src}/lundump.c
   ${_lua_src}/lvm.c ${_lua_src}/lzio.c
   ${_lua_src}/lauxlib.c)
 target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
@@ -41,8 +112,8 @@ target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
 # drops LUA_WIN; gnu99 keeps the Windows configuration.
 set_target_properties(lua PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
 target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
-# Two changes to the virtual machine, from a header of the project's rather
-# than edits of Lua's files: see cmake/lua-vm.h.
+# Two changes to the virtual machine, made by a header of the project's
+# included ahead of lvm.c (macros, not text replaced): see cmake/lua-vm.h.
 if(MSVC)
   set_source_files_properties(${_lua_src}/lvm.c PROPERTIES
     COMPILE_OPTIONS "/FI${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
@@ -56,5 +127,5 @@ else()
   # Lua hashes a number by adding the two halves of its bits as ints
   # (luai_hashnum), which overflows for some numbers: the wrap it means,
   # defined rather than left to the optimiser.
-  set_source_files_properties(${_lua_src}/ltable.c PROPERTIES COMPILE_OPTIONS -fwrapv)
+  set_source_files_properties(${_ltable_c} PROPERTIES COMPILE_OPTIONS -fwrapv)
 endif()

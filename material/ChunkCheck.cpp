@@ -245,8 +245,12 @@ private:
         return u < upvalueCount || Fail(where + "upvalue " + std::to_string(u) +
                                         " beyond the function's " + std::to_string(upvalueCount));
       };
+      // An EXTRAARG is a part of the instruction before it, never run on its
+      // own: no jump lands on it.
       auto target = [&](int to) {
-        return (to >= 0 && to < size) || Fail(where + "a jump out of the function");
+        return ((to >= 0 && to < size) || Fail(where + "a jump out of the function")) &&
+               (GET_OPCODE(code[static_cast<size_t>(to)]) != OP_EXTRAARG ||
+                Fail(where + "a jump onto an EXTRAARG"));
       };
       auto followedBy = [&](OpCode next) {
         return (pc + 1 < size && GET_OPCODE(code[static_cast<size_t>(pc + 1)]) == next) ||
@@ -355,7 +359,8 @@ private:
         reg(a) && registers(a, b) && registers(a, c - 1);
         break;
       case OP_TAILCALL:
-        reg(a) && registers(a, b);
+        // Its results are the caller's: C is always 0.
+        reg(a) && registers(a, b) && (c == 0 || Fail(where + "results counted in a tail call"));
         break;
       case OP_RETURN:
         // The values R(A) up to R(A+B-2), or up to the top; either way the
@@ -395,8 +400,13 @@ private:
         (vararg || Fail(where + "varargs in a function that takes none")) && reg(a) &&
             registers(a, b - 1);
         break;
-      case OP_EXTRAARG:
+      case OP_EXTRAARG: {
+        const Instruction before = pc > 0 ? code[static_cast<size_t>(pc - 1)] : 0;
+        (GET_OPCODE(before) == OP_LOADKX ||
+         (GET_OPCODE(before) == OP_SETLIST && GETARG_C(before) == 0) ||
+         Fail(where + "an EXTRAARG of no LOADKX or SETLIST"));
         break;
+      }
       default:
         Fail(where + "not an instruction of Lua 5.2");
       }

@@ -35,6 +35,10 @@
 //   - a comparison or test is followed by its jump, LOADKX (and SETLIST with
 //     C = 0) by EXTRAARG, TFORCALL by TFORLOOP: the machine reads that
 //     instruction as part of the first;
+//   - an EXTRAARG comes only there, and no jump lands on one: the machine
+//     never runs it on its own;
+//   - a TAILCALL's C is 0 (the machine asserts it: its results are the
+//     caller's);
 //   - results left open (a call with C = 0, VARARG with B = 0, TAILCALL) are
 //     taken by the next instruction and only there, and by one whose own
 //     register lies below the first result (a return: at it at the most), so

@@ -169,6 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
                      Insert(f, {Abc(OP_LOADKX, 1, 0, 0), Ax(OP_EXTRAARG, 99)});
                    },
                    "constant 99 beyond"},
+        DamageCase{"ExtraArgOfNoInstruction",
+                   [](ChunkFunction &f) { Insert(f, {Ax(OP_EXTRAARG, 0)}); },
+                   "(EXTRAARG): an EXTRAARG of no LOADKX or SETLIST"},
+        DamageCase{"ExtraArgAfterASetListThatCountsItsBlock",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_SETLIST, 0, 1, 1), Ax(OP_EXTRAARG, 1)}); },
+                   "(EXTRAARG): an EXTRAARG of no LOADKX or SETLIST"},
+        DamageCase{"JumpOntoAnExtraArg",
+                   [](ChunkFunction &f) {
+                     Insert(f, {AsBx(OP_JMP, 0, 1), Abc(OP_LOADKX, 1, 0, 0), Ax(OP_EXTRAARG, 0)});
+                   },
+                   "(JMP): a jump onto an EXTRAARG"},
+        DamageCase{"TailCallThatCountsResults",
+                   [](ChunkFunction &f) { Insert(f, {Abc(OP_TAILCALL, 1, 1, 2), Abc(OP_RETURN, 1, 0, 0)}); },
+                   "(TAILCALL): results counted in a tail call"},
         DamageCase{"SetListWithoutItsExtraArg",
                    [](ChunkFunction &f) { Insert(f, {Abc(OP_SETLIST, 0, 1, 0)}); },
                    "(SETLIST): not followed by EXTRAARG"},

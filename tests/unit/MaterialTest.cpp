@@ -181,6 +181,25 @@ TEST_F(MaterialTest, AFirstLineOfHashBeforeAPrecompiledChunkIsSkippedAsLuaSkipsI
   EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"pre.vs"});
 }
 
+TEST_F(MaterialTest, TablesThatGrowKeepEveryKeyInItsPlace) {
+  // Indices put in from the top land in the hash part and move to the array
+  // part as the table grows; keys that are no index stay in the hash part.
+  // A key lost or misplaced in a rebuild is nil to arithmetic, an error; a
+  // value moved to another key changes the sum.
+  WriteMaterial("local t = {}\n"
+                "for i = 300, 1, -1 do t[i] = i end\n"
+                "for i = 1, 300 do t[i + 0.5] = -i; t['k' .. i] = i; t[-i] = i end\n"
+                "local sum = 0\n"
+                "for i = 1, 300 do sum = sum + t[i] - t[i + 0.5] + t['k' .. i] + t[-i] end\n"
+                "return { vs_path = 'v', ps_path = 'p', color = { sum - 180600, #t, 0 } }");
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty()) << FakeWin32::state.messageBoxes[0].text;
+  EXPECT_EQ(Constants("ps_3_0")->floats["g_colorModifier"],
+            (std::vector<float>{0.0f, 300.0f / 255.0f, 0.0f}));
+}
+
 TEST_F(MaterialTest, ManyReturnedValuesBeforeTheTableAreRead) {
   // More than the C frame has room for: the table is still found last.
   std::string values;
