@@ -98,6 +98,21 @@ set(_forlist_values_dropped [=[
   luaK_checkstack(fs, 3);  /* extra space to call generator */]=])
 mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped)
 
+# FORLOOP counts with the three numbers that FORPREP made of its registers,
+# and reads them as numbers without looking (Lua's assertions say so). In a
+# damaged precompiled chunk a jump past FORPREP, or a write into the loop's
+# registers, leaves anything there: an error, not a pointer's bits taken for
+# a number.
+set(_forloop "      vmcase(OP_FORLOOP,\n        lua_Number step = nvalue(ra+2);")
+set(_forloop_checked [=[
+      vmcase(OP_FORLOOP,
+        lua_Number step;
+        /* (MyGame) */
+        if (!ttisnumber(ra) || !ttisnumber(ra+1) || !ttisnumber(ra+2))
+          luaG_runerror(L, "damaged precompiled chunk: FORLOOP on values that are not numbers");
+        step = nvalue(ra+2);]=])
+mygame_change_lua(lvm.c _lvm_c _forloop _forloop_checked)
+
 add_library(lua STATIC
   ${_lua_src}/lapi.c ${_lua_src}/lcode.c ${_lua_src}/lctype.c
   ${_lua_src}/ldebug.c ${_lua_src}/ldo.c ${_lua_src}/ldump.c
@@ -105,7 +120,7 @@ add_library(lua STATIC
   ${_lua_src}/lmem.c ${_lua_src}/lobject.c ${_lua_src}/lopcodes.c
   ${_lparser_c} ${_lua_src}/lstate.c ${_lua_src}/lstring.c
   ${_ltable_c} ${_lua_src}/ltm.c ${_lua_src}/lundump.c
-  ${_lua_src}/lvm.c ${_lua_src}/lzio.c
+  ${_lvm_c} ${_lua_src}/lzio.c
   ${_lua_src}/lauxlib.c)
 target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
 # Strict -std=c99 would define __STRICT_ANSI__, which turns on LUA_ANSI and
@@ -115,10 +130,10 @@ target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
 # Two changes to the virtual machine, made by a header of the project's
 # included ahead of lvm.c (macros, not text replaced): see cmake/lua-vm.h.
 if(MSVC)
-  set_source_files_properties(${_lua_src}/lvm.c PROPERTIES
+  set_source_files_properties(${_lvm_c} PROPERTIES
     COMPILE_OPTIONS "/FI${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
 else()
-  set_source_files_properties(${_lua_src}/lvm.c PROPERTIES
+  set_source_files_properties(${_lvm_c} PROPERTIES
     COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
 endif()
 if(MSVC)

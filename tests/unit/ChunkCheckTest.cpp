@@ -304,7 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{
             "SetListIntoAString",
             [](ChunkFunction &f) { Insert(f, {Abx(OP_LOADK, 1, 1), Abc(OP_SETLIST, 1, 1, 1)}); },
-            "SETLIST on a value that is not a table"}),
+            "SETLIST on a value that is not a table"},
+        DamageCase{"ALoopThatCountsWithATable",
+                   [](ChunkFunction &f) {
+                     f.stack = 4;
+                     Insert(f, {Abc(OP_LOADNIL, 0, 3, 0), Abc(OP_NEWTABLE, 1, 0, 0),
+                                AsBx(OP_FORLOOP, 0, -1)});
+                   },
+                   "FORLOOP on values that are not numbers"}),
     CaseName<DamageCase>);
 
 struct NestingCase {
