@@ -27,6 +27,19 @@ def with_material(content):
     return {"data/DefaultMaterial.mat.lua": content}
 
 
+def colliding_constants(count):
+    """A table of numbers that Lua 5.2 hashes alike (the two halves of the
+    bits of n + 1 add up to one value), so that each new constant of the
+    parse walks the chain of all those before it."""
+    total = 0x7FF00000 + 0x1234567
+    numbers = []
+    for k in range(count):
+        high = 0x3FF00000 + k
+        x = struct.unpack("<d", struct.pack("<II", (total - high) & 0xFFFFFFFF, high))[0]
+        numbers.append(repr(x - 1.0))
+    return "local t = {" + ",".join(numbers) + "}\n" + material()
+
+
 @pytest.mark.parametrize("files, tint", [
     pytest.param(None, TINT, id="default_material"),
     pytest.param(with_material(material(color="{ 255, 0, 255 }")), (1.0, 0.0, 1.0),
@@ -39,6 +52,10 @@ def with_material(content):
     # More values than the C frame has room for, the table last.
     pytest.param(with_material("return " + "1, " * 65 + material(color="{ 255, 0, 255 }")[7:]),
                  (1.0, 0.0, 1.0), id="sixty_five_values_before_the_table"),
+    # Number constants that Lua hashes alike: the parse walks a chain for
+    # each, but no step of it is long, and the file is read well within the
+    # bound.
+    pytest.param(with_material(colliding_constants(30000)), TINT, id="constants_that_share_one_hash"),
     # As luaL_loadfile reads it: the first line and its break dropped.
     pytest.param(with_material(b"#!/usr/bin/lua\n" + chunks.tinted_material(
         "data/Quad.vs.hlsl", "data/Quad.ps.hlsl", 255, 0, 255)), (1.0, 0.0, 1.0),
@@ -294,19 +311,6 @@ def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
     assert game.exit_code() == 0
 
 
-def colliding_constants(count):
-    """A table of numbers that Lua 5.2 hashes alike (the two halves of the
-    bits of n + 1 add up to one value), so that each new constant of the
-    parse walks the chain of all those before it."""
-    total = 0x7FF00000 + 0x1234567
-    numbers = []
-    for k in range(count):
-        high = 0x3FF00000 + k
-        x = struct.unpack("<d", struct.pack("<II", (total - high) & 0xFFFFFFFF, high))[0]
-        numbers.append(repr(x - 1.0))
-    return "local t = {" + ",".join(numbers) + "}\n" + material()
-
-
 def names_resolved_through_nested_functions(depth=190):
     """190 nested functions of 190 locals and 200 upvalues each, then a
     global used until the file is 1 MiB: each use is looked for through
@@ -326,7 +330,6 @@ def names_resolved_through_nested_functions(depth=190):
 
 
 SLOW_PARSES = [
-    pytest.param(colliding_constants(40000), id="constants_that_share_one_hash"),
     pytest.param(names_resolved_through_nested_functions(), id="names_resolved_through_190_functions"),
 ]
 
@@ -362,7 +365,7 @@ def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
 
 @pytest.mark.cost(2.5)
 def test_the_window_answers_a_close_during_a_long_load(launch):
-    game = launch(files=with_material(colliding_constants(40000)))
+    game = launch(files=with_material(names_resolved_through_nested_functions()))
     game.window()
     started = time.monotonic()
     game.close()
