@@ -96,7 +96,24 @@ set(_forlist_values_dropped [=[
       fs->freereg -= nexps - 3;
   }
   luaK_checkstack(fs, 3);  /* extra space to call generator */]=])
-mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped)
+
+# When a function ends, the token read after its end was anchored in that
+# function's table of constants, which goes: anchor_token anchors the token's
+# text again in the enclosing function's table. For a name or string of more
+# than 40 bytes (a long string, which Lua makes anew each time rather than
+# finding the one it has) that anchors a new copy, while the token keeps the
+# old one, which the collector then frees and the parser reads (a use after
+# free that the fuzzer found, with a name after a function's end). The token
+# takes the copy that is anchored.
+set(_anchor_token [=[
+    TString *ts = ls->t.seminfo.ts;
+    luaX_newstring(ls, getstr(ts), ts->tsv.len);]=])
+set(_anchor_token_kept [=[
+    TString *ts = ls->t.seminfo.ts;
+    /* (MyGame) the token keeps the string that is anchored */
+    ls->t.seminfo.ts = luaX_newstring(ls, getstr(ts), ts->tsv.len);]=])
+mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped
+  _anchor_token _anchor_token_kept)
 
 # FORLOOP counts with the three numbers that FORPREP made of its registers,
 # and reads them as numbers without looking (Lua's assertions say so). In a
