@@ -28,7 +28,7 @@ FetchContent_MakeAvailable(lua)
 
 set(_lua_src ${lua_SOURCE_DIR}/src)
 
-# Two of Lua's files with changes of the program's, made on copies in the
+# Three of Lua's files with changes of the program's, made on copies in the
 # build tree: mygame_change_lua(FILE OUT TEXT CHANGED [TEXT CHANGED...]) reads
 # Lua's FILE, replaces the text in each variable TEXT by the text in CHANGED
 # (variables, since C text has semicolons), and sets OUT to the copy. A text

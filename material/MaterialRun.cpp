@@ -140,6 +140,12 @@ struct FileCloser {
   }
 };
 
+// Lua's error message on the top of the stack, as text.
+std::string ErrorOnTop(lua_State *state) {
+  const char *message = lua_tostring(state, -1);
+  return message ? message : "(an error without a message)";
+}
+
 std::string WorkingDirectory() {
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::current_path(error);
@@ -252,8 +258,7 @@ bool LoadTheFile(lua_State *state, const char *path, std::string *why) {
   if (caps)
     caps->stringCap = kMaterialStringCap;
   if (status != LUA_OK) {
-    const char *message = lua_tostring(state, -1);
-    *why = message ? message : "(an error without a message)";
+    *why = ErrorOnTop(state);
     return false;
   }
   return true;
@@ -327,8 +332,7 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
     done = RunTheFile(state, base, &table);
     lua_sethook(state, nullptr, 0, 0);
     if (!done) {
-      const char *message = lua_tostring(state, -1);
-      why = message ? message : "(an error without a message)";
+      why = ErrorOnTop(state);
     }
   }
   // Whatever the file left, a runaway's garbage included, goes now rather
