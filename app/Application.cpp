@@ -1,6 +1,6 @@
-#include "app/Application.h"
+#include "Application.h"
 
-#include "app/FrameClock.h"
+#include "app/clock/FrameClock.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/Application.h"
+#include "Application.h"
 
 namespace {
 

@@ -1,15 +1,10 @@
-#include "graphics/Graphics.h"
+#include "Graphics.h"
 
-#include "graphics/GraphicsState.h"
-#include "graphics/Mesh.h"
-#include "graphics/ReleaseAndClear.h"
+#include "Mesh.h"
+#include "graphics/state/GraphicsState.h"
+#include "graphics/state/ReleaseAndClear.h"
 #include "material/Material.h"
-#include "material/ShaderState.h"
-
-IDirect3D9 *s_direct3dInterface = nullptr;
-IDirect3DDevice9 *s_direct3dDevice = nullptr;
-HWND s_renderingWindow = nullptr;
-Material *s_material = nullptr;
+#include "material/state/ShaderState.h"
 
 namespace {
 

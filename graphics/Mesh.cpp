@@ -1,14 +1,10 @@
-#include "graphics/Mesh.h"
+#include "Mesh.h"
 
-#include "graphics/ErrorBox.h"
-#include "graphics/GraphicsState.h"
+#include "graphics/box/ErrorBox.h"
+#include "graphics/state/GraphicsState.h"
 
 #include <cstdint>
 #include <cstring>
-
-IDirect3DVertexDeclaration9 *s_vertexDeclaration = nullptr;
-IDirect3DVertexBuffer9 *s_vertexBuffer = nullptr;
-IDirect3DIndexBuffer9 *s_indexBuffer = nullptr;
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "material/Material.h"
+#include "Material.h"
 
-#include "graphics/ErrorBox.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/ReleaseAndClear.h"
-#include "material/MaterialFields.h"
-#include "material/MaterialRun.h"
-#include "material/MaterialState.h"
-#include "material/Shaders.h"
+#include "MaterialState.h"
+#include "Shaders.h"
+#include "graphics/box/ErrorBox.h"
+#include "graphics/box/text/BoxText.h"
+#include "graphics/state/GraphicsState.h"
+#include "graphics/state/ReleaseAndClear.h"
+#include "material/fields/MaterialFields.h"
+#include "material/sandbox/MaterialRun.h"
 
 #include <windows.h>
 
@@ -55,7 +56,9 @@ void LoadMaterial() {
   const std::string failure =
       RunMaterialFile(s_luaState, kMaterialPath, SecondsNow, ReadMaterialFields, &fields);
   if (!failure.empty()) {
-    ShowErrorBox(failure.c_str(), "No Material");
+    const std::string text = std::string("Failed to read the material file ") + kMaterialPath +
+                             ":\n" + FitForABox(failure);
+    ShowErrorBox(text.c_str(), "No Material");
     return;
   }
 

@@ -1,16 +1,13 @@
-#include "material/Shaders.h"
+#include "Shaders.h"
 
-#include "graphics/ErrorBox.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/ReleaseAndClear.h"
-#include "material/BoxText.h"
-#include "material/CompileFailureText.h"
-#include "material/ShaderState.h"
-#include "movement/MovementState.h"
+#include "graphics/box/ErrorBox.h"
+#include "graphics/box/text/BoxText.h"
+#include "graphics/state/GraphicsState.h"
+#include "graphics/state/ReleaseAndClear.h"
+#include "material/state/ShaderState.h"
+#include "movement/state/MovementState.h"
 
 #include <cstring>
-
-ID3DXConstantTable *s_vertexShaderConstantTable = nullptr;
 
 namespace {
 

@@ -1,42 +1,24 @@
-#include "movement/Movement.h"
+#include "Movement.h"
 
-#include "graphics/GraphicsState.h"
-#include "material/ShaderState.h"
-#include "movement/MovementState.h"
+#include "graphics/state/GraphicsState.h"
+#include "material/state/ShaderState.h"
+#include "movement/state/MovementState.h"
+#include "movement/step/Step.h"
 
 #include <windows.h>
-
-MeshPosition s_meshPosition_screen = {0.0f, 0.0f};
-
-namespace {
-
-// A key is held when its state has any bit but the lowest set: the lowest
-// alone only reports a press since the previous query.
-bool IsKeyHeld(short keyState) {
-  return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0;
-}
-
-} // namespace
 
 namespace Movement {
 
 void Update(float seconds) {
-  // Every key is queried once, in this order; the later key of a pair wins.
-  float xDirection = 0.0f;
-  float yDirection = 0.0f;
-  if (IsKeyHeld(GetAsyncKeyState(VK_LEFT)))
-    xDirection = -1.0f;
-  if (IsKeyHeld(GetAsyncKeyState(VK_RIGHT)))
-    xDirection = 1.0f;
-  if (IsKeyHeld(GetAsyncKeyState(VK_UP)))
-    yDirection = 1.0f;
-  if (IsKeyHeld(GetAsyncKeyState(VK_DOWN)))
-    yDirection = -1.0f;
+  // Every key is queried once a frame, in this order.
+  const short left = GetAsyncKeyState(VK_LEFT);
+  const short right = GetAsyncKeyState(VK_RIGHT);
+  const short up = GetAsyncKeyState(VK_UP);
+  const short down = GetAsyncKeyState(VK_DOWN);
+  const Direction direction = DirectionOf(left, right, up, down);
 
-  const float xStep = xDirection * seconds;
-  const float yStep = yDirection * seconds;
-  s_meshPosition_screen.x = s_meshPosition_screen.x + xStep;
-  s_meshPosition_screen.y = s_meshPosition_screen.y + yStep;
+  s_meshPosition_screen.x = Advance(s_meshPosition_screen.x, direction.x, seconds);
+  s_meshPosition_screen.y = Advance(s_meshPosition_screen.y, direction.y, seconds);
 
   // Without a vertex shader there is no constant to set; the position still
   // follows the keys.

@@ -160,7 +160,7 @@ def main():
     print("6. the material run's fuzzers, %s s each:" % seconds)
     for variant in ("sanitizers", "assertions"):
         fuzz = subprocess.run([os.path.join(REPO, "tests", "fuzz", "run"),
-                               os.path.join(BUILD, "fuzz-" + variant), "--seconds", seconds,
+                               os.path.join(BUILD, "native-" + variant), "--seconds", seconds,
                                "--seed", str(int(time.time()))], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
         print("   " + fuzz.stdout.strip().replace("\n", "\n   "))

@@ -1,4 +1,4 @@
-#include "tests/fakes/CallLog.h"
+#include "CallLog.h"
 
 #include <cstdint>
 #include <cstdio>

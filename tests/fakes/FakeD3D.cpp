@@ -1,6 +1,6 @@
-#include "tests/fakes/FakeD3D.h"
+#include "FakeD3D.h"
 
-#include "tests/fakes/CallLog.h"
+#include "CallLog.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/fakes/StrictInterfaces.h"
+#include "StrictInterfaces.h"
 
 #include <cstdint>
 #include <cstring>

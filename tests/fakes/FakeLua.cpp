@@ -3,9 +3,9 @@
 // unit tests link with --wrap=luaL_newstate, which sends every call of
 // luaL_newstate here (__wrap_luaL_newstate) and leaves lauxlib's in place;
 // so with strcoll, whose calls are counted.
-#include "tests/fakes/FakeLua.h"
+#include "FakeLua.h"
 
-#include "tests/fakes/CallLog.h"
+#include "CallLog.h"
 
 #include <algorithm>
 #include <cstdlib>

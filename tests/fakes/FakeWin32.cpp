@@ -1,6 +1,6 @@
-#include "tests/fakes/FakeWin32.h"
+#include "FakeWin32.h"
 
-#include "tests/fakes/CallLog.h"
+#include "CallLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A libFuzzer target over the program's own material run: the capped read,
 // the chunk check, the parse, the run within its bounds, the table read and
 // the box text (material/MaterialRun.h), built natively from the same
-// sources, with the same Lua and cmake/lua-vm.h. One build runs under
+// sources, with the same Lua and its changes (material/sandbox/lua). One build runs under
 // AddressSanitizer and UndefinedBehaviorSanitizer, a second also with Lua's
 // own internal assertions and API checks on, which report the faults that do
 // not crash: a frame past its top, an open call gone wrong.
@@ -17,8 +17,9 @@
 // instructions. Anything else, and a third of the chunks, is changed byte by
 // byte.
 
-#include "material/MaterialFields.h"
-#include "material/MaterialRun.h"
+#include "graphics/box/text/BoxText.h"
+#include "material/fields/MaterialFields.h"
+#include "material/sandbox/MaterialRun.h"
 #include "tests/chunks/Chunk.h"
 
 #include <sys/stat.h>
@@ -377,13 +378,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!state)
     Fail("no Lua state");
   MaterialFields fields;
-  const std::string box = RunMaterialFile(state, kPath, FastClock, ReadMaterialFields, &fields);
+  const std::string why = RunMaterialFile(state, kPath, FastClock, ReadMaterialFields, &fields);
   if (lua_gettop(state) != 0)
     Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
   if (lua_gethook(state) != nullptr)
     Fail("the run left its hook");
-  if (!box.empty())
-    CheckBox(box);
+  if (!why.empty())
+    CheckBox(kBoxPrefix + FitForABox(why));
   lua_close(state);
   return 0;
 }

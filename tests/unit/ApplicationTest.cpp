@@ -1,10 +1,10 @@
 #include "app/Application.h"
-#include "app/FrameClock.h"
+#include "CaseName.h"
+#include "ShellStandIns.h"
+#include "app/clock/FrameClock.h"
+#include "tests/fakes/AllocationCounter.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
-#include "tests/unit/AllocationCounter.h"
-#include "tests/unit/CaseName.h"
-#include "tests/unit/ShellStandIns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "material/BoxText.h"
-#include "tests/unit/CaseName.h"
+#include "graphics/box/text/BoxText.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "material/ChunkCheck.h"
+#include "material/sandbox/ChunkCheck.h"
+#include "CaseName.h"
+#include "MaterialFixture.h"
 #include "material/MaterialState.h"
 #include "tests/chunks/Chunk.h"
-#include "tests/unit/CaseName.h"
-#include "tests/unit/MaterialFixture.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,6 +1,6 @@
+#include "RendererFixture.h"
 #include "graphics/Mesh.h"
 #include "material/Material.h"
-#include "tests/unit/RendererFixture.h"
 
 #include <algorithm>
 #include <cstring>

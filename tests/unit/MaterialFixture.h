@@ -1,8 +1,8 @@
 #pragma once
 
+#include "RendererFixture.h"
 #include "material/Material.h"
-#include "movement/MovementState.h"
-#include "tests/unit/RendererFixture.h"
+#include "movement/state/MovementState.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "material/MaterialFields.h"
+#include "CaseName.h"
+#include "MaterialFixture.h"
 #include "material/MaterialState.h"
+#include "material/fields/MaterialFields.h"
 #include "tests/chunks/Chunk.h"
+#include "tests/fakes/AllocationCounter.h"
 #include "tests/fakes/FakeLua.h"
-#include "tests/unit/AllocationCounter.h"
-#include "tests/unit/CaseName.h"
-#include "tests/unit/MaterialFixture.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,7 +1,7 @@
 #include "movement/Movement.h"
-#include "tests/unit/AllocationCounter.h"
-#include "tests/unit/CaseName.h"
-#include "tests/unit/MaterialFixture.h"
+#include "CaseName.h"
+#include "MaterialFixture.h"
+#include "tests/fakes/AllocationCounter.h"
 
 #include <map>
 

@@ -1,8 +1,7 @@
 #include "material/Shaders.h"
-#include "graphics/ErrorBox.h"
-#include "material/CompileFailureText.h"
-#include "tests/unit/CaseName.h"
-#include "tests/unit/MaterialFixture.h"
+#include "CaseName.h"
+#include "MaterialFixture.h"
+#include "graphics/box/ErrorBox.h"
 
 namespace {
 

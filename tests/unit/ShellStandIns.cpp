@@ -1,6 +1,6 @@
 // Recording stand-ins for the renderer and movement, so that the shell's tests
 // see exactly which of them the loop calls, when, and with what time.
-#include "tests/unit/ShellStandIns.h"
+#include "ShellStandIns.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
 #include "tests/fakes/CallLog.h"

@@ -1,6 +1,6 @@
 # Lua 5.2's source, from Debian's lua5.2 source package: its pristine
 # upstream tarball (the .orig.tar.gz), which CMake checks by its hash
-# (cmake/Lua.cmake) and builds without Debian's patches. It is fetched once
+# (material/sandbox/lua/Lua.cmake) and builds without Debian's patches. It is fetched once
 # into build/deps.
 # shellcheck shell=bash
 

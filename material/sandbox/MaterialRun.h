@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <string>
 
-// The bounded run of a material file: its read, the check of a precompiled
-// chunk, its parse, its run and the read of the table it returns, each
-// within the bounds below. Nothing here needs Windows, so that the run can
-// be built natively, with sanitizers and a fuzzer, exactly as it ships.
+// The door to the Lua sandbox: the bounded run of a material file, its read,
+// the check of a precompiled chunk (ChunkCheck.h), its parse, its run and
+// the read of the table it returns, each within the bounds below, in a Lua
+// built with the program's changes (lua/). It may use Lua and the files
+// room, and nothing of the renderer: nothing here needs Windows, so that the
+// run is built natively, with sanitizers and a fuzzer, exactly as it ships.
 
 struct lua_State;
 
@@ -55,8 +57,8 @@ using MaterialTableReader = void (*)(lua_State *state, void *fields);
 
 // Runs the material file at `path` in `state` within the bounds, and then
 // `read` on the table that it returns (its last value). Empty when the table
-// was read; otherwise the text for the box: "Failed to read the material
-// file PATH:" and Lua's message, or ours, fitted to a box. Either way the
+// was read; otherwise why not: Lua's message, or ours, as it is (it may be
+// as long as a message can be: the caller fits it to a box). Either way the
 // stack is left as it was found, no hook is left behind and what the run
 // made is collected.
 std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,

@@ -45,8 +45,8 @@
 //     that the count of values up to the top is never below zero;
 //   - VARARG only in a function that takes varargs;
 //   - a NEWTABLE's sizes fit an int, and so does a SETLIST's block;
-//   - and, as it runs, SETLIST stores into a table (cmake/lua-vm.h) and
-//     FORLOOP counts with numbers (cmake/Lua.cmake).
+//   - and, as it runs, SETLIST stores into a table (lua/lua-vm.h) and
+//     FORLOOP counts with numbers (lua/Lua.cmake).
 // The debug interface (ldebug.c, lfunc.c)
 //   - line information is one line an instruction, or none;
 //   - every local variable has a name (error messages name locals by it).

@@ -1,4 +1,4 @@
-#include "material/MaterialFields.h"
+#include "MaterialFields.h"
 
 #include <cmath>
 #include <cstdint>

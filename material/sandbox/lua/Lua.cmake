@@ -1,6 +1,12 @@
 # Lua 5.2.4, built from its own source as a static library: the core and the
 # auxiliary library only. The program opens no standard library, and lua.c and
-# luac.c are programs of their own.
+# luac.c are programs of their own. Included by the sandbox's room, which owns
+# Lua and the changes the program makes to it:
+#   lua            the library, whose doors are Lua's public API (lua.h,
+#                  lauxlib.h), for the rooms that read the material table;
+#   lua.internals  Lua's own headers as well, for the sandbox's chunk check
+#                  and for tests;
+#   MYGAME_LUA_SOURCE_DIR  where Lua's source is, for luac.
 #
 # The source is one of two tarballs of the same release, each checked here by
 # its hash:
@@ -139,13 +145,23 @@ add_library(lua STATIC
   ${_ltable_c} ${_lua_src}/ltm.c ${_lua_src}/lundump.c
   ${_lvm_c} ${_lua_src}/lzio.c
   ${_lua_src}/lauxlib.c)
-target_include_directories(lua SYSTEM PUBLIC ${_lua_src})
+# The public API through doors of its own, included by their bare names as
+# Lua's manual has them; everything else only through lua.internals.
+foreach(header lua.h lauxlib.h)
+  file(CONFIGURE OUTPUT ${MYGAME_DOORS}/lua/${header} CONTENT "#include \"${_lua_src}/${header}\"\n" @ONLY)
+endforeach()
+target_include_directories(lua PRIVATE ${_lua_src})
+target_include_directories(lua SYSTEM PUBLIC ${MYGAME_DOORS}/lua)
+add_library(lua.internals INTERFACE)
+target_include_directories(lua.internals SYSTEM INTERFACE ${_lua_src})
+target_link_libraries(lua.internals INTERFACE lua)
+set(MYGAME_LUA_SOURCE_DIR ${lua_SOURCE_DIR} CACHE INTERNAL "Lua's source")
 # Strict -std=c99 would define __STRICT_ANSI__, which turns on LUA_ANSI and
 # drops LUA_WIN; gnu99 keeps the Windows configuration.
 set_target_properties(lua PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
 target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
 # Two changes to the virtual machine, made by a header of the project's
-# included ahead of lvm.c (macros, not text replaced): see cmake/lua-vm.h.
+# included ahead of lvm.c (macros, not text replaced): see lua-vm.h beside this file.
 if(MSVC)
   set_source_files_properties(${_lvm_c} PROPERTIES
     COMPILE_OPTIONS "/FI${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
@@ -160,4 +176,23 @@ else()
   # (luai_hashnum), which overflows for some numbers: the wrap it means,
   # defined rather than left to the optimiser.
   set_source_files_properties(${_ltable_c} PROPERTIES COMPILE_OPTIONS -fwrapv)
+endif()
+
+# Natively, Lua checks its API's use (LUA_USE_APICHECK) wherever the material
+# code is tested; with MYGAME_LUA_ASSERTS its own invariants too. luaconf.h
+# includes assert.h for the API checks; the internal assertions come from a
+# header, included into Lua's files and into nothing else (a function-like
+# definition given on the command line is dropped by CMake). HARDMEMTESTS
+# makes every allocation that grows a full collection, and HARDSTACKTESTS
+# moves the stack at every check of it, so that a value that the collector
+# cannot see, or a pointer into the old stack, is found at once rather than
+# when a collection happens to fall between.
+option(MYGAME_LUA_APICHECK "Lua's API checks on" OFF)
+option(MYGAME_LUA_ASSERTS "Lua's own assertions on, with collections at every growth" OFF)
+if(MYGAME_LUA_APICHECK OR MYGAME_LUA_ASSERTS)
+  target_compile_definitions(lua PUBLIC LUA_USE_APICHECK)
+endif()
+if(MYGAME_LUA_ASSERTS)
+  target_compile_definitions(lua PUBLIC HARDMEMTESTS HARDSTACKTESTS)
+  target_compile_options(lua PRIVATE "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/lua-assert.h")
 endif()

@@ -1,4 +1,4 @@
-#include "material/BoxText.h"
+#include "BoxText.h"
 
 namespace {
 

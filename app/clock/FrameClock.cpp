@@ -1,4 +1,4 @@
-#include "app/FrameClock.h"
+#include "FrameClock.h"
 
 float SecondsPerCount(int64_t frequency) {
   const float countsPerSecond = static_cast<float>(static_cast<double>(frequency));

@@ -1,6 +1,6 @@
-#include "graphics/ErrorBox.h"
+#include "ErrorBox.h"
 
-#include "graphics/GraphicsState.h"
+#include "graphics/state/GraphicsState.h"
 
 #include <windows.h>
 

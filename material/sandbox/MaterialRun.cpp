@@ -1,17 +1,10 @@
-#include "material/MaterialRun.h"
+#include "MaterialRun.h"
 
-#include "material/BoxText.h"
-#include "material/ChunkCheck.h"
-
-#include <sys/stat.h>
+#include "ChunkCheck.h"
+#include "material/files/FileOnDisk.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 extern "C" {
 #include <lauxlib.h>
@@ -134,87 +127,10 @@ const char *ReadPiece(lua_State *state, void *data, size_t *size) {
   return *size ? piece : nullptr;
 }
 
-struct FileCloser {
-  void operator()(std::FILE *file) const {
-    std::fclose(file);
-  }
-};
-
 // Lua's error message on the top of the stack, as text.
 std::string ErrorOnTop(lua_State *state) {
   const char *message = lua_tostring(state, -1);
   return message ? message : "(an error without a message)";
-}
-
-std::string WorkingDirectory() {
-  std::error_code error;
-  const std::filesystem::path directory = std::filesystem::current_path(error);
-  if (error)
-    return "(a folder whose name could not be read)";
-  return directory.u8string();
-}
-
-// What kind of thing the path names, when it is not a file on disk.
-const char *NotAFile(std::FILE *file, long long *size) {
-#if defined(_WIN32)
-  struct _stati64 status;
-  const int failed = _fstati64(_fileno(file), &status);
-#else
-  struct stat status;
-  const int failed = fstat(fileno(file), &status);
-#endif
-  if (failed != 0)
-    return "something whose kind cannot be told";
-  *size = static_cast<long long>(status.st_size);
-  if (S_ISREG(status.st_mode))
-    return nullptr;
-  if (S_ISDIR(status.st_mode))
-    return "a folder";
-  if (S_ISFIFO(status.st_mode))
-    return "a pipe";
-  if (S_ISCHR(status.st_mode))
-    return "a device";
-  return "not a file";
-}
-
-// The file's bytes, read in full but never past the cap, from a file on disk
-// only: a pipe or a device could hold the program for as long as its writer
-// waits. False, with the reason, when it cannot be opened or read, is not a
-// file or is too large.
-bool ReadTheFile(const char *path, std::string *bytes, std::string *why) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) {
-    const int error = errno;
-    *why = std::string("cannot open ") + path + ": " + std::strerror(error) + "\nin the folder " +
-           WorkingDirectory();
-    return false;
-  }
-  long long size = 0;
-  if (const char *kind = NotAFile(file.get(), &size)) {
-    *why = std::string(path) + " is " + kind + ", not a file on disk";
-    return false;
-  }
-  const auto tooLarge = [&](const std::string &howLarge) {
-    *why = std::string(path) + " is " + howLarge + ", more than the " +
-           std::to_string(kMaterialFileCap) + " bytes that a material file may have";
-    return false;
-  };
-  if (size > static_cast<long long>(kMaterialFileCap))
-    return tooLarge(std::to_string(size) + " bytes");
-  bytes->clear();
-  char buffer[16384];
-  size_t got = 0;
-  // A file that grows while it is read is read up to one byte past the cap.
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
-    bytes->append(buffer, got);
-    if (bytes->size() > kMaterialFileCap)
-      return tooLarge("larger than that");
-  }
-  if (std::ferror(file.get())) {
-    *why = std::string("cannot read ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 // Where the chunk begins, as luaL_loadfile reads a file: after a UTF-8 byte
@@ -235,7 +151,7 @@ size_t ChunkStart(const std::string &bytes) {
 // Leaves the loaded file as a function on the stack, or false with why not.
 bool LoadTheFile(lua_State *state, const char *path, std::string *why) {
   std::string bytes;
-  if (!ReadTheFile(path, &bytes, why))
+  if (!ReadFileOnDisk(path, kMaterialFileCap, "a material file", &bytes, why))
     return false;
   const size_t start = ChunkStart(bytes);
   const char *chunk = bytes.data() + start;
@@ -340,7 +256,5 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
   // a full collection.
   lua_settop(state, base);
   lua_gc(state, LUA_GCCOLLECT, 0);
-  if (done)
-    return "";
-  return std::string("Failed to read the material file ") + path + ":\n" + FitForABox(why);
+  return why;
 }

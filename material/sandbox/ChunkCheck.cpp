@@ -1,4 +1,4 @@
-#include "material/ChunkCheck.h"
+#include "ChunkCheck.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tests/unit/AllocationCounter.h"
+#include "AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

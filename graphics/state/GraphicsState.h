@@ -13,9 +13,9 @@
 //   read by the frame, the shader loaders (device, window) and movement (device)
 //
 // Two more items live beside it, declared by the modules that own them: the
-// vertex shader's constant table (material/ShaderState.h: written by
+// vertex shader's constant table (material/state/ShaderState.h: written by
 // LoadVertexShader and ShutDown, read by movement) and the mesh position
-// (movement/MovementState.h: written by movement and LoadVertexShader).
+// (movement/state/MovementState.h: written by movement and LoadVertexShader).
 
 #include <d3d9.h>
 
