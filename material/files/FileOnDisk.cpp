@@ -23,19 +23,26 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// What kind of thing the open file is, when it is not a file on disk; its
-// size otherwise.
-const char *NotAFile(std::FILE *file, long long *size) {
 #if defined(_WIN32)
-  struct _stati64 status;
-  const int failed = _fstati64(_fileno(file), &status);
+using Status = struct _stati64;
+int StatusOfPath(const char *path, Status *status) {
+  return _stati64(path, status);
+}
+int StatusOfFile(std::FILE *file, Status *status) {
+  return _fstati64(_fileno(file), status);
+}
 #else
-  struct stat status;
-  const int failed = fstat(fileno(file), &status);
+using Status = struct stat;
+int StatusOfPath(const char *path, Status *status) {
+  return stat(path, status);
+}
+int StatusOfFile(std::FILE *file, Status *status) {
+  return fstat(fileno(file), status);
+}
 #endif
-  if (failed != 0)
-    return "something whose kind cannot be told";
-  *size = static_cast<long long>(status.st_size);
+
+// What kind of thing the status is of, when it is not a file on disk.
+const char *NotAFile(const Status &status) {
   if (S_ISREG(status.st_mode))
     return nullptr;
   if (S_ISDIR(status.st_mode))
@@ -61,20 +68,27 @@ File Open(const std::string &path, size_t cap, const char *what, FileState *stat
     *why = path + " has a zero byte in its name, which no file's name may have";
     return nullptr;
   }
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
+  // Looked at by its name first: opening a pipe that nobody writes to waits
+  // for a writer. Then again once open, in case it was swapped meanwhile.
+  Status status;
+  const char *kind = StatusOfPath(path.c_str(), &status) == 0 ? NotAFile(status) : nullptr;
+  File file(kind ? nullptr : std::fopen(path.c_str(), "rb"));
+  if (!kind && !file) {
     const int error = errno;
     *state = FileState::kCannotOpen;
     *why =
         "cannot open " + path + ": " + std::strerror(error) + "\nin the folder " + WorkingFolder();
     return nullptr;
   }
-  long long size = 0;
-  if (const char *kind = NotAFile(file.get(), &size)) {
+  if (!kind)
+    kind = StatusOfFile(file.get(), &status) == 0 ? NotAFile(status)
+                                                  : "something whose kind cannot be told";
+  if (kind) {
     *state = FileState::kRefused;
     *why = path + " is " + kind + ", not a file on disk";
     return nullptr;
   }
+  const long long size = static_cast<long long>(status.st_size);
   if (size > static_cast<long long>(cap)) {
     *state = FileState::kRefused;
     *why = TooLarge(path, std::to_string(size) + " bytes", cap, what);

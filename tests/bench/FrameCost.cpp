@@ -3,7 +3,7 @@
 // from the repository root.
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
-#include "tests/fakes/AllocationCounter.h"
+#include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
 

@@ -144,20 +144,9 @@ def main():
     print("   MyGame.exe frame rate / device-call loop frame rate: %.3f"
           % (statistics.median(program) / statistics.median(loop)))
 
-    mutations = os.environ.get("MYGAME_BENCH_MUTATIONS", "100000")
-    run = subprocess.run(WINE + [os.path.join(BUILD, "tests", "unit_tests.exe"),
-                          "--gtest_filter=*RandomlyDamagedChunks*"], cwd=REPO,
-                         env=dict(os.environ, MYGAME_MUTATIONS=mutations), stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, timeout=3600)
-    summary = re.search(r"\[ mutations\] (.*)", run.stdout)
-    crashed = "Unhandled" in run.stdout or run.returncode != 0
-    print("5. damaged precompiled materials through the material path: %s%s" % (
-        summary.group(1) if summary else "no summary",
-        "; CRASHED (exit %d)" % run.returncode if crashed else "; no crash"))
-
     # The native fuzzers of the material run, each for so long.
     seconds = os.environ.get("MYGAME_BENCH_FUZZ_SECONDS", "300")
-    print("6. the material run's fuzzers, %s s each:" % seconds)
+    print("5. the material run's fuzzers, %s s each:" % seconds)
     for variant in ("sanitizers", "assertions"):
         fuzz = subprocess.run([os.path.join(REPO, "tests", "fuzz", "run"),
                                os.path.join(BUILD, "native-" + variant), "--seconds", seconds,

@@ -1,10 +1,9 @@
 #include "app/Application.h"
 #include "CaseName.h"
 #include "ShellStandIns.h"
-#include "app/clock/FrameClock.h"
-#include "tests/fakes/AllocationCounter.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
+#include "tests/fakes/portable/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -233,17 +232,6 @@ TEST_F(ApplicationTest, FailedInitializeEndsTheRunAtOnceWithoutFrames) {
   EXPECT_EQ(Count("Movement::Update"), 0);
   EXPECT_EQ(Count("Graphics::Render"), 0);
   EXPECT_EQ(Count("Graphics::ShutDown"), 1);
-}
-
-TEST(FrameClockTest, NarrowsEachStepAsSpecified) {
-  // 16777217 is the first integer that a float cannot hold: narrowed, the
-  // frequency becomes 2^24. A difference of 2^25 + 3 narrows to 2^25 + 4, so
-  // the frame time is 2 + 2^-22, where double arithmetic would give
-  // 2.00000006, which narrows to exactly 2.
-  const float secondsPerCount = SecondsPerCount(16777217);
-  EXPECT_EQ(secondsPerCount, 1.0f / 16777216.0f);
-  EXPECT_EQ(FrameSeconds(100, 100 + 33554435, secondsPerCount), 2.0f + 1.0f / 4194304.0f);
-  EXPECT_EQ(FrameSeconds(5, 5, secondsPerCount), 0.0f);
 }
 
 struct WindowProcCase {

@@ -1,7 +1,7 @@
 #include "movement/Movement.h"
 #include "CaseName.h"
 #include "MaterialFixture.h"
-#include "tests/fakes/AllocationCounter.h"
+#include "tests/fakes/portable/AllocationCounter.h"
 
 #include <map>
 

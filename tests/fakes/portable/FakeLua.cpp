@@ -5,8 +5,6 @@
 // so with strcoll, whose calls are counted.
 #include "FakeLua.h"
 
-#include "CallLog.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -68,14 +66,13 @@ int Panic(lua_State *state) {
 } // namespace
 
 // Every call of strcoll, taken by --wrap=strcoll.
-extern "C" int __cdecl __wrap_strcoll(const char *left, const char *right) {
+extern "C" int __wrap_strcoll(const char *left, const char *right) {
   ++FakeLua::strcollCalls;
   return std::strcmp(left, right);
 }
 
 extern "C" lua_State *__wrap_luaL_newstate(void) {
   ++FakeLua::newStateCalls;
-  RECORD_CALL("luaL_newstate");
   if (FakeLua::failNewState)
     return nullptr;
   lua_State *state = lua_newstate(Allocate, nullptr);

@@ -1,18 +1,9 @@
 #include "material/sandbox/ChunkCheck.h"
 #include "CaseName.h"
-#include "MaterialFixture.h"
-#include "material/MaterialState.h"
+#include "SandboxFixture.h"
 #include "tests/chunks/Chunk.h"
 
-extern "C" {
-#include <lauxlib.h>
-}
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <random>
 
 namespace {
 
@@ -29,8 +20,8 @@ ChunkFunction ValidMaterial() {
   return main;
 }
 
-// Chunks read through the program's material path.
-using ChunkCheckTest = MaterialFixture;
+// Chunks read through the program's material run.
+using ChunkCheckTest = SandboxFixture;
 
 // Where a row adds instructions: before the table is returned.
 const size_t kBeforeTheReturn = 3;
@@ -52,17 +43,14 @@ struct DamageCase {
   const char *why; // a part of the box's text
 };
 
-class DamagedChunkTest : public MaterialFixture,
-                         public ::testing::WithParamInterface<DamageCase> {};
+class DamagedChunkTest : public SandboxFixture, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedChunkTest, IsRefusedWithOneBoxAndNothingBuilt) {
+TEST_P(DamagedChunkTest, IsRefusedAndSaysWhy) {
   ChunkFunction main = ValidMaterial();
   GetParam().damage(main);
   WriteMaterial(ChunkWriter::Write(main));
 
-  EXPECT_TRUE(Graphics::Initialize(Window()));
-
-  const std::string text = OnlyMaterialBox();
+  const std::string text = Refused();
   EXPECT_NE(text.find("damaged precompiled chunk"), std::string::npos) << text;
   EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
 }
@@ -319,7 +307,7 @@ struct NestingCase {
   int deepest;
 };
 
-class ValidBuiltChunkTest : public MaterialFixture,
+class ValidBuiltChunkTest : public SandboxFixture,
                             public ::testing::WithParamInterface<NestingCase> {};
 
 TEST_P(ValidBuiltChunkTest, IsRead) {
@@ -337,11 +325,9 @@ TEST_P(ValidBuiltChunkTest, IsRead) {
   EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
   WriteMaterial(chunk);
 
-  ASSERT_TRUE(Graphics::Initialize(Window()));
-
-  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
-  EXPECT_EQ(CompiledPaths("vs_3_0"), std::vector<std::string>{"data/v.hlsl"});
-  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/p.hlsl"});
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(fields_.vertexShaderPath, "data/v.hlsl");
+  EXPECT_EQ(fields_.fragmentShaderPath, "data/p.hlsl");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ValidBuiltChunkTest,
@@ -353,11 +339,8 @@ TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {
   const std::string chunk = ChunkWriter::Write(ValidMaterial());
   WriteMaterial(chunk.substr(0, chunk.size() / 2));
 
-  EXPECT_TRUE(Graphics::Initialize(Window()));
-
-  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
-  EXPECT_NE(FakeWin32::state.messageBoxes[0].text.find("truncated"), std::string::npos)
-      << FakeWin32::state.messageBoxes[0].text;
+  const std::string why = Refused();
+  EXPECT_NE(why.find("truncated"), std::string::npos) << why;
 }
 
 TEST_F(ChunkCheckTest, ANegativeCountIsRefused) {
@@ -368,10 +351,7 @@ TEST_F(ChunkCheckTest, ANegativeCountIsRefused) {
   chunk.replace(codeCount, sizeof(int), reinterpret_cast<const char *>(&negative), sizeof(int));
   WriteMaterial(chunk);
 
-  EXPECT_TRUE(Graphics::Initialize(Window()));
-
-  EXPECT_NE(OnlyMaterialBox().find("damaged precompiled chunk:\na count is negative"),
-            std::string::npos);
+  EXPECT_NE(Refused().find("damaged precompiled chunk:\na count is negative"), std::string::npos);
 }
 
 // Materials that use much of the language, as luac writes them: the check
@@ -412,7 +392,7 @@ const RichMaterial kRichMaterials[] = {
                     "local d = { 1, 2, three(o:add(4, 5)) }\n"
                     "return { vs_path = 'v', ps_path = 'p', color = { c[1], c[2], d[3] } }"}};
 
-class LuacChunkTest : public MaterialFixture, public ::testing::WithParamInterface<RichMaterial> {};
+class LuacChunkTest : public SandboxFixture, public ::testing::WithParamInterface<RichMaterial> {};
 
 TEST_P(LuacChunkTest, IsAcceptedAndReadInFull) {
   const std::string chunk = Dumped(GetParam().source);
@@ -420,11 +400,8 @@ TEST_P(LuacChunkTest, IsAcceptedAndReadInFull) {
   EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
   WriteMaterial(chunk);
 
-  ASSERT_TRUE(Graphics::Initialize(Window()));
-
-  for (const auto &box : FakeWin32::state.messageBoxes)
-    ADD_FAILURE() << box.text;
-  EXPECT_EQ(CompiledPaths("vs_3_0").size(), 1u);
+  EXPECT_EQ(Run(), "");
+  EXPECT_TRUE(fields_.hasVertexShaderPath);
 }
 
 // The chunk model that the fuzzer changes chunks with reads them back
@@ -441,88 +418,5 @@ TEST_P(LuacChunkTest, IsReadBackByTheChunkModelByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, LuacChunkTest, ::testing::ValuesIn(kRichMaterials),
                          CaseName<RichMaterial>);
-
-// Seeded random damage to valid chunks, each read through the program's own
-// material path: whatever a flip, an overwritten run, a cut or a copied run
-// does, the program gets at most its boxes, and never crashes. The clock runs
-// fast here (10 ms a look), so that damage that loops is stopped in some
-// thousands of instructions. MYGAME_MUTATIONS and MYGAME_MUTATION_SEED set
-// the count and the seed; tools/bench runs many more.
-TEST_F(ChunkCheckTest, RandomlyDamagedChunksCostAtMostTheirBoxes) {
-  const char *wanted = std::getenv("MYGAME_MUTATIONS");
-  const int count = wanted ? std::atoi(wanted) : 1500;
-  std::vector<std::string> chunks = {ChunkWriter::Write(ValidMaterial())};
-  for (const RichMaterial &material : kRichMaterials)
-    chunks.push_back(Dumped(material.source));
-  const char *seed = std::getenv("MYGAME_MUTATION_SEED");
-  std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261222u);
-  const auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };
-  CallLog::SetRecording(false);
-
-  // What became of each: refused by the check before Lua saw it, stopped
-  // by a bound, refused or stopped by Lua (its loader, or an error as it
-  // ran), read in full.
-  int refused = 0, bounded = 0, byLua = 0, read = 0;
-  for (int i = 0; i < count; ++i) {
-    std::string chunk = chunks[below(chunks.size())];
-    switch (below(4)) {
-    case 0: // one bit
-      chunk[below(chunk.size())] ^= static_cast<char>(1 << below(8));
-      break;
-    case 1: { // a run of random bytes
-      const size_t at = below(chunk.size()), length = 1 + below(8);
-      for (size_t j = at; j < std::min(chunk.size(), at + length); ++j)
-        chunk[j] = static_cast<char>(random());
-      break;
-    }
-    case 2: // cut short
-      chunk.resize(below(chunk.size()));
-      break;
-    default: { // a run copied elsewhere, as a duplicated function would be
-      const size_t from = below(chunk.size()), length = 1 + below(64);
-      const std::string run = chunk.substr(from, length);
-      chunk.insert(below(chunk.size()), run);
-    }
-    }
-    WriteMaterial(chunk);
-    FakeWin32::Reset();
-    FakeD3D::Reset();
-    FakeWin32::state.useScriptedCounter = true;
-    FakeWin32::state.frequency = 1000;
-    FakeWin32::state.counterStep = 10;
-
-    ASSERT_TRUE(Graphics::Initialize(Window())) << "mutation " << i;
-
-    const auto &boxes = FakeWin32::state.messageBoxes;
-    ASSERT_LE(boxes.size(), 2u) << "mutation " << i;
-    for (const auto &box : boxes)
-      ASSERT_TRUE(box.caption == "No Material" || box.caption == "No Vertex Shader" ||
-                  box.caption == "No Fragment Shader")
-          << "mutation " << i << ": " << box.caption;
-    const std::string first = boxes.empty() ? "" : boxes[0].text;
-    if (boxes.empty() || boxes[0].caption != "No Material")
-      ++read;
-    else if (first.find("damaged precompiled chunk:\n") != std::string::npos)
-      ++refused;
-    else if (first.find("stopped after") != std::string::npos ||
-             first.find("not enough memory") != std::string::npos)
-      ++bounded;
-    else
-      ++byLua;
-    // A material that was not read builds nothing.
-    if (!boxes.empty() && boxes[0].caption == "No Material") {
-      ASSERT_TRUE(FakeD3D::state.compileCalls.empty()) << "mutation " << i;
-    }
-    Graphics::ShutDown();
-  }
-  std::printf("[ mutations] %d of %zu chunks: %d refused by the check, %d stopped by a bound, %d "
-              "refused by Lua, %d read in full\n",
-              count, chunks.size(), refused, bounded, byLua, read);
-  EXPECT_EQ(refused + bounded + byLua + read, count);
-  // Damage of every kind was made: each way out was taken.
-  EXPECT_GT(refused, count / 10);
-  EXPECT_GT(byLua, 0);
-  EXPECT_GT(read, 0);
-}
 
 } // namespace

@@ -1,0 +1,350 @@
+#include "CaseName.h"
+#include "SandboxFixture.h"
+#include "graphics/box/text/BoxText.h"
+#include "tests/chunks/Chunk.h"
+#include "tests/fakes/portable/AllocationCounter.h"
+#include "tests/fakes/portable/FakeLua.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The bounds of a material run as the README promises them.
+const size_t kMiB = size_t{1024} * 1024;
+const size_t kPromisedFileBytes = 1 * kMiB;
+const size_t kPromisedMemory = 64 * kMiB;
+const double kPromisedSeconds = 2.0;
+const char kPromisedInstructions[] = "10 million";
+
+// How a material file is read and run.
+using SandboxTest = SandboxFixture;
+// The bounds of a material run.
+using SandboxBoundsTest = SandboxFixture;
+
+struct StartCase {
+  const char *name;
+  const char *start;
+};
+
+class SkippedStartTest : public SandboxFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(SkippedStartTest, IsSkippedAsLuaSkipsIt) {
+  WriteMaterial(GetParam().start + MaterialWith("color = { 1, 2, 3 }"));
+
+  ASSERT_EQ(Run(), "");
+
+  EXPECT_EQ(fields_.vertexShaderPath, "data/q.vs.hlsl");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SkippedStartTest,
+                         ::testing::Values(
+                             // Notepad saves UTF-8 with a byte order mark.
+                             StartCase{"AByteOrderMark", "\xEF\xBB\xBF"},
+                             StartCase{"AFirstLineOfHash", "#!/usr/bin/lua\n"},
+                             StartCase{"AByteOrderMarkThenAFirstLineOfHash",
+                                       "\xEF\xBB\xBF# a comment\n"}),
+                         CaseName<StartCase>);
+
+TEST_F(SandboxTest, ASkippedFirstLineStillCountsInLineNumbers) {
+  WriteMaterial("#!/usr/bin/lua\nlocal t = nil\nreturn t.x");
+
+  // The error is on the file's third line.
+  EXPECT_NE(Refused().find("data/DefaultMaterial.mat.lua:3: attempt to index local 't'"),
+            std::string::npos);
+}
+
+TEST_F(SandboxTest, APrecompiledChunkIsAcceptedBehindAFirstLineOfHash) {
+  const std::string chunk = Dumped("return { vs_path = 'pre.vs', ps_path = 'pre.ps' }");
+  ASSERT_FALSE(chunk.empty());
+  for (const std::string start : {"", "#!/usr/bin/lua\n"}) {
+    // luaL_loadfile drops the line and its break when a chunk follows.
+    WriteMaterial(start + chunk);
+
+    EXPECT_EQ(Run(), "") << start;
+    EXPECT_EQ(fields_.vertexShaderPath, "pre.vs") << start;
+  }
+}
+
+struct BrokenFileCase {
+  const char *name;
+  bool exists;
+  std::string content;
+  const char *luaMessage; // a part of Lua's own message
+};
+
+class BrokenFileTest : public SandboxFixture,
+                       public ::testing::WithParamInterface<BrokenFileCase> {};
+
+TEST_P(BrokenFileTest, IsRefusedWithLuasMessageAndLeavesTheStateAsItWas) {
+  if (GetParam().exists)
+    WriteMaterial(GetParam().content);
+  const int stackBefore = lua_gettop(state_);
+
+  const std::string why = Refused();
+
+  EXPECT_NE(why.find(GetParam().luaMessage), std::string::npos) << why;
+  EXPECT_EQ(lua_gettop(state_), stackBefore);
+  EXPECT_EQ(lua_gethook(state_), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenFileTest,
+    ::testing::Values(
+        BrokenFileCase{"Missing", false, "", "cannot open data/DefaultMaterial.mat.lua"},
+        BrokenFileCase{"SyntaxError", true, "return {\n  vs_path = 'a'\n  ps_path = 'b' }",
+                       "data/DefaultMaterial.mat.lua:3:"},
+        BrokenFileCase{"RuntimeError", true, "local t = nil\nreturn t.x",
+                       "data/DefaultMaterial.mat.lua:2: attempt to index local 't'"},
+        BrokenFileCase{"NoLibraries", true, "return { vs_path = string.rep('a', 2) }",
+                       "attempt to index global 'string'"},
+        BrokenFileCase{"Empty", true, "", "must return a table, not a nil value"},
+        BrokenFileCase{"ReturnsNil", true, "return nil", "not a nil value"},
+        BrokenFileCase{"ReturnsANumber", true, "return 42", "not a number value"},
+        BrokenFileCase{"ReturnsAString", true, "return 'data/Quad.vs.hlsl'", "not a string value"},
+        BrokenFileCase{"ColorIsAString", true,
+                       "return { vs_path = 'v', ps_path = 'p', color = 'red' }",
+                       "\"color\" must be a table, not a string value"},
+        BrokenFileCase{"ColorIsANumber", true, "return { vs_path = 'v', ps_path = 'p', color = 7 }",
+                       "\"color\" must be a table, not a number value"},
+        BrokenFileCase{"BinaryGarbage", true, std::string("\x01\xff\xfe\x00\x7f garbage", 13),
+                       "data/DefaultMaterial.mat.lua"},
+        BrokenFileCase{"TruncatedPrecompiledChunk", true, std::string("\x1bLua\x52\x00", 6),
+                       "truncated"}),
+    CaseName<BrokenFileCase>);
+
+TEST_F(SandboxTest, AMissingFileIsNamedWithTheFolderItWasLookedForIn) {
+  char folder[4096];
+  ASSERT_NE(getcwd(folder, sizeof(folder)), nullptr);
+
+  EXPECT_EQ(Refused(), std::string("cannot open data/DefaultMaterial.mat.lua: No such file or "
+                                   "directory\nin the folder ") +
+                           folder);
+}
+
+// Comparing two strings of zeros costs one call of the C library a zero;
+// no instruction may take so long that a run overshoots its clock.
+const char kZeros[] = "local s = '\\0' for i = 1, 17 do s = s .. s end\n";
+
+struct RunawayCase {
+  const char *name;
+  const char *file;
+  std::string luaMessage; // a part of the error
+};
+
+class RunawayTest : public SandboxFixture, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
+  WriteMaterial(GetParam().file);
+  FakeLua::peakHeldBytes = FakeLua::heldBytes;
+  const int stackBefore = lua_gettop(state_);
+
+  const std::string why = Refused();
+
+  EXPECT_NE(why.find(GetParam().luaMessage), std::string::npos) << why;
+  // The state never held more than the cap, and holds next to nothing now.
+  EXPECT_LE(FakeLua::peakHeldBytes, kPromisedMemory);
+  EXPECT_LT(FakeLua::heldBytes, size_t{1} << 20);
+  // The run leaves no hook and nothing new on the stack, and the state, which
+  // lives for the process, reads the next file in full.
+  EXPECT_EQ(lua_gethook(state_), nullptr);
+  EXPECT_EQ(lua_gettop(state_), stackBefore);
+  WriteMaterial(MaterialWith("color = { 1, 2, 3 }"));
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(fields_.color[2], 3);
+}
+
+const std::string kOutOfInstructions =
+    std::string("stopped after ") + kPromisedInstructions +
+    " instructions:\na material file must return its table without running so long";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunawayTest,
+    ::testing::Values(
+        RunawayCase{"EndlessLoop", "local x = 1\nwhile true do end",
+                    std::string("data/DefaultMaterial.mat.lua:2: ") + kOutOfInstructions},
+        RunawayCase{"EndlessLoopInAFunction",
+                    "local function spin(n) while n > 0 do n = n + 1 end end\nspin(1)",
+                    "data/DefaultMaterial.mat.lua:1: stopped after"},
+        RunawayCase{"GrowingTable", "local t = {} for i = 1, 1e10 do t[i] = i end",
+                    "not enough memory"},
+        RunawayCase{"GrowingString", "local s = 'x' while true do s = s .. s end",
+                    "not enough memory"},
+        RunawayCase{"KeptClosures",
+                    "local t = {} for i = 1, 1e10 do t[i] = function() return i end end",
+                    "not enough memory"},
+        RunawayCase{"GarbageOnEveryPass", "while true do local t = { 1, 2, 3 } end",
+                    "a material file must return its table without running so long"}),
+    CaseName<RunawayCase>);
+
+struct BusyCase {
+  const char *name;
+  std::string file;
+};
+
+class InsideTheBoundsTest : public SandboxFixture,
+                            public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(InsideTheBoundsTest, IsReadInFull) {
+  WriteMaterial(GetParam().file);
+
+  ASSERT_EQ(Run(), "");
+
+  EXPECT_EQ(fields_.color[0], 10);
+  EXPECT_EQ(fields_.color[1], 20);
+  EXPECT_EQ(fields_.color[2], 30);
+  EXPECT_EQ(lua_gethook(state_), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InsideTheBoundsTest,
+    ::testing::Values(
+        // One instruction a pass, and a few for the rest of the file: just
+        // inside 10 million.
+        BusyCase{"ALoopJustInsideTheBudget",
+                 "for i = 1, 9990000 do end\n" +
+                     SandboxFixture::MaterialWith("color = { 10, 20, 30 }")},
+        // 16 MiB of array, a quarter of the cap.
+        BusyCase{"ATableOfSomeMiB",
+                 "local t = {} for i = 1, 1000000 do t[i] = i end\n" +
+                     SandboxFixture::MaterialWith("color = { t[10], t[20], t[30] }")},
+        BusyCase{"AFewSlowComparisons", std::string(kZeros) +
+                                            "for i = 1, 20 do local x = s < s end\n" +
+                                            SandboxFixture::MaterialWith("color = { 10, 20, 30 }")},
+        // Lua hashes a number by adding the halves of its bits, which
+        // overflow an int for this one: defined to wrap (-fwrapv), as meant.
+        BusyCase{"ANumberKeyWhoseHashOverflowsAnInt",
+                 "local t = { [8.988469960346006e+307] = 10 }\n" +
+                     SandboxFixture::MaterialWith("color = { t[8.988469960346006e+307], 20, 30 }")},
+        BusyCase{"AFewMillionInstructionsAndAFewMiB",
+                 "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
+                 "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
+                     SandboxFixture::MaterialWith("color = { #t / 10000, 20, 30 }")}),
+    CaseName<BusyCase>);
+
+TEST_F(SandboxBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
+  // Each instruction may be slow on its own: the clock stops such a run
+  // before its instructions run out, at the first look past 2 s.
+  WriteMaterial("while true do end");
+
+  EXPECT_EQ(Refused(TestClock::Stepping(0.001)),
+            "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s:\na material file must return "
+            "its table without running so long");
+  // The start, and one look a millisecond to just past the bound.
+  EXPECT_EQ(TestClock::s_looks, 2002);
+}
+
+TEST_F(SandboxBoundsTest, TheClockIsLookedAtWithinAFewDozenInstructions) {
+  // Four instructions a pass (get n, add, set n, jump back); the count of
+  // passes stays in the state's globals after the run is stopped.
+  WriteMaterial("n = 0 while true do n = n + 1 end");
+
+  EXPECT_NE(Refused(TestClock::Stepping(0.001)).find("stopped after 2.0 s"), std::string::npos);
+
+  lua_getglobal(state_, "n");
+  const double instructions = 4 * lua_tonumber(state_, -1);
+  lua_pop(state_, 1);
+  const int looks = TestClock::s_looks - 1;
+  ASSERT_GT(looks, 1000);
+  EXPECT_LE(instructions / looks, 40.0) << instructions << " instructions, " << looks << " looks";
+  EXPECT_GE(instructions / looks, 10.0) << instructions << " instructions, " << looks << " looks";
+}
+
+TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
+  // 64 KiB of comments before a good table: read a piece at a time, with a
+  // look at the clock before each, 0.1 s apart.
+  std::string file;
+  while (file.size() < 64 * 1024)
+    file += "-- a comment to be read, and read, and read\n";
+  WriteMaterial(file + MaterialWith(""));
+
+  EXPECT_EQ(Refused(TestClock::Stepping(0.1)),
+            "data/DefaultMaterial.mat.lua: stopped after 2.1 s of reading it:\na material file "
+            "must be read and run within 2 s");
+  // Stopped at the first look past the bound, not at the end of the file.
+  EXPECT_EQ(TestClock::s_looks, 22);
+  // With a clock that moves as a real one, the same file is read.
+  EXPECT_EQ(Run(), "");
+}
+
+TEST_F(SandboxBoundsTest, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
+  // A path of 128 KiB, whose copy the C++ heap refuses.
+  WriteMaterial("local s = 'v' for i = 1, 17 do s = s .. s end\n"
+                "return { vs_path = s, ps_path = 'p' }");
+  AllocationCounter::FailLargerThan(64 * 1024);
+
+  const std::string why = Run();
+  AllocationCounter::FailLargerThan(0);
+
+  EXPECT_EQ(why, "not enough memory to copy the text of \"vs_path\"");
+}
+
+// A material of exactly so many bytes: blanks, then a table.
+std::string MaterialOfSize(size_t bytes) {
+  const std::string table = SandboxFixture::MaterialWith("");
+  return std::string(bytes - table.size(), ' ') + table;
+}
+
+TEST_F(SandboxBoundsTest, AFileOfExactly1MiBIsRead) {
+  WriteMaterial(MaterialOfSize(kPromisedFileBytes));
+
+  ASSERT_EQ(Run(), "");
+
+  EXPECT_EQ(fields_.vertexShaderPath, "data/q.vs.hlsl");
+}
+
+TEST_F(SandboxBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
+  WriteMaterial(MaterialOfSize(kPromisedFileBytes + 1));
+
+  EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua is 1048577 bytes, more than the 1048576 "
+                       "bytes that a material file may have");
+}
+
+TEST_F(SandboxBoundsTest, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
+  // A malformed number of 300,000 letters: Lua's message quotes it whole,
+  // past the cap on strings made while the file runs.
+  WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
+
+  const std::string text = FitForABox(Refused());
+
+  EXPECT_EQ(text.rfind("data/DefaultMaterial.mat.lua:2: malformed number near '1aaa", 0), 0u)
+      << text.substr(0, 200);
+  EXPECT_NE(text.find("more characters)"), std::string::npos) << text.substr(0, 200);
+}
+
+TEST_F(SandboxBoundsTest, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
+  // 512 KiB, past the cap on strings made while the file runs.
+  const std::string path(512 * 1024, 'v');
+  WriteMaterial("return { vs_path = '" + path + "', ps_path = 'p' }");
+
+  ASSERT_EQ(Run(), "");
+
+  EXPECT_EQ(fields_.vertexShaderPath, path);
+}
+
+TEST_F(SandboxBoundsTest, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
+  // 2 MiB, far below the memory cap.
+  WriteMaterial("local s = 'x' for i = 1, 21 do s = s .. s end\n" + MaterialWith(""));
+
+  EXPECT_EQ(Refused(), "not enough memory");
+}
+
+TEST_F(SandboxBoundsTest, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
+  WriteMaterial(std::string(kZeros) + "while true do local x = s < s end");
+  FakeLua::strcollCalls = 0;
+
+  const std::string text = Refused();
+
+  const std::string said = "data/DefaultMaterial.mat.lua:2: stopped after ";
+  const size_t at = text.find(said);
+  ASSERT_NE(at, std::string::npos) << text;
+  const double seconds = std::atof(text.c_str() + at + said.size());
+  EXPECT_GE(seconds, kPromisedSeconds) << text;
+  EXPECT_LE(seconds, kPromisedSeconds + 0.5) << text;
+  // Ordered by strcmp: no call of strcoll, whose cost would make the overshoot
+  // a matter of luck.
+  EXPECT_EQ(FakeLua::strcollCalls, 0);
+}
+
+} // namespace
