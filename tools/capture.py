@@ -3,9 +3,11 @@ its window and closes it as a user would; run by tools/run.
 
     capture.py OUT.png PROGRAM.exe [ARGUMENTS...]
 
-Every step has a bound, and passing one ends the program (its process group
-and the Wine server of its prefix), prints one line that says which step did
-not happen and after how long, and exits 1:
+The program is started, found and closed through the harness's probe
+(harness.game), from the repository's root, where data/ is. Every step has
+a bound, and passing one ends the program and every process of its Wine
+prefix, prints one line that says which step did not happen and after how
+long, and exits 1:
 
     the window appears         MYGAME_RUN_WINDOW_S   (60 s)
     the quad is drawn in it    MYGAME_RUN_PICTURE_S  (30 s)
@@ -17,71 +19,26 @@ come from the caller.
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
 
-from harness import paths, screen
+from harness import paths
+from harness.game import Game
 from harness.pictures import quad_shown
 
-TITLE = "My Game Window"
-POLL = 0.1
-# A window manager's frame and Wine's client edge sit inside the X window's
-# border; the picture test looks only inside them.
-CLIENT_INSET = 4
+POLL_MS = 100
 
 
 def bound(name, default):
     return float(os.environ.get(name, default))
 
 
-def x_command(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                          timeout=10)
-
-
-def find_window():
-    found = x_command("xdotool", "search", "--name", "^%s$" % TITLE).stdout.split()
-    return int(found[0]) if found else None
-
-
-def geometry(window):
-    """X, Y, WIDTH, HEIGHT of the window on the screen, border included."""
-    info = x_command("xwininfo", "-id", str(window)).stdout
-    values = {}
-    for line in info.splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    border = int(values["Border width"])
-    return (int(values["Absolute upper-left X"]) - border, int(values["Absolute upper-left Y"]) -
-            border, int(values["Width"]) + 2 * border, int(values["Height"]) + 2 * border)
-
-
-def frame_of(window):
-    """The outermost window that holds the given one: the window as the
-    window manager framed it, caption included."""
-    root = x_command("xwininfo", "-root").stdout.split("Window id:")[1].split()[0]
-    current = hex(window)
-    while True:
-        tree = x_command("xwininfo", "-children", "-id", current).stdout
-        parent = tree.split("Parent window id:")[1].split()[0] if "Parent window id:" in tree \
-            else None
-        if not parent or int(parent, 16) == int(root, 16):
-            return geometry(int(current, 16))
-        current = parent
-
-
 class Run:
     def __init__(self, program, arguments):
         self.name = os.path.basename(program)
-        # A session of its own, so that ending it ends whatever it started.
-        self.process = subprocess.Popen([paths.wine_script("wine-emulator"),
-                                         os.environ["WINEPREFIX"], program] + arguments,
-                                        cwd=paths.REPO,
-                                        start_new_session=True, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
         self.started = time.monotonic()
+        self.game = Game(directory=paths.REPO, exe=program, arguments=arguments)
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -89,22 +46,24 @@ class Run:
     def end(self, why):
         """Ends the program and everything in its prefix, and says why."""
         try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
+            self.game.command("kill", 20)
+        except Exception:  # the prefix's end below ends it all the same
             pass
-        subprocess.run([paths.wine_script("wine-end"), os.environ["WINEPREFIX"]],
+        subprocess.run([paths.wine_script("wine-end"), self.game.prefix],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        self.process.wait(30)
+        self.game.probe.kill()
+        self.game.probe.wait(30)
         print("%s; %s was ended" % (why, self.name), flush=True)
         return 1
 
     def exited_early(self, waiting_for):
-        code = self.process.poll()
-        if code is None:
+        ended = self.game.wait(0)
+        if not ended["exited"]:
             return None
         print("%s exited with code %d after %.1f s, before %s" % (
-            self.name, code, self.elapsed(), waiting_for), flush=True)
-        return code or 1
+            self.name, ended["code"], self.elapsed(), waiting_for), flush=True)
+        self.game.stop()
+        return ended["code"] or 1
 
 
 def capture(picture, program, arguments=()):
@@ -116,8 +75,8 @@ def capture(picture, program, arguments=()):
     notice_after = min(5.0, window_bound / 2)
 
     run = Run(program, list(arguments))
-    window, noticed = None, False
-    while window is None:
+    noticed = False
+    while not run.game.find_window(POLL_MS):
         early = run.exited_early("its window appeared")
         if early is not None:
             return early
@@ -127,37 +86,30 @@ def capture(picture, program, arguments=()):
             print("Waiting for the window (up to %.0f s): the first start in a new Wine prefix "
                   "takes longer" % window_bound, flush=True)
             noticed = True
-        window = find_window()
-        if window is None:
-            time.sleep(POLL)
 
     shown = time.monotonic()
-    while True:
+    while not quad_shown(run.game.client()):
         early = run.exited_early("its quad was drawn")
         if early is not None:
             return early
-        x, y, width, height = geometry(window)
-        inside = screen.grab().crop(x + CLIENT_INSET, y + CLIENT_INSET, width - 2 * CLIENT_INSET,
-                                    height - 2 * CLIENT_INSET)
-        if quad_shown(inside):
-            break
         if time.monotonic() - shown > picture_bound:
             return run.end("The window appeared, but no quad was drawn in it within %.0f s (a "
                            "message box may be open)" % picture_bound)
-        time.sleep(POLL)
+        time.sleep(POLL_MS / 1000)
 
-    x, y, width, height = frame_of(window)
-    screen.grab().crop(x, y, width, height).save_png(picture)
+    # The window as the window manager frames it, caption included.
+    left, top, width, height = run.game.window_info["rect"]
+    run.game.last_screen.crop(left, top, width, height).save_png(picture)
 
-    # Closed as a user would close it: the window manager asks the window to close.
-    x_command("wmctrl", "-c", TITLE)
-    try:
-        code = run.process.wait(exit_bound)
-    except subprocess.TimeoutExpired:
+    # Closed as a user would close it, by a request to close the window.
+    run.game.close()
+    ended = run.game.wait(int(exit_bound * 1000))
+    if not ended["exited"]:
         return run.end("%s did not exit within %.0f s of being closed" % (run.name, exit_bound))
-    print("%s exited with code %d" % (run.name, code))
+    run.game.stop()
+    print("%s exited with code %d" % (run.name, ended["code"]))
     print("Screenshot: %s" % picture)
-    return code
+    return ended["code"]
 
 
 if __name__ == "__main__":

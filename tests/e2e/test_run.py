@@ -97,7 +97,7 @@ def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
     assert result.returncode == 0, result.stdout
     assert result.stdout.splitlines() == [
         "Waiting for the window (up to 5 s): the first start in a new Wine prefix takes longer",
-        "e2e_standin.exe exited with code 0", "Screenshot: %s" % picture], result.stdout
+        "standin.exe exited with code 0", "Screenshot: %s" % picture], result.stdout
     assert not processes_running(paths.standin(), seat()[1]), \
         "the stand-in was left running"
 
@@ -106,11 +106,11 @@ def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
     pytest.param(["nowindow"], {"window": 2},
                  ["Waiting for the window (up to 2 s): the first start in a new Wine prefix "
                   "takes longer",
-                  "The window did not appear within 2 s; e2e_standin.exe was ended"], 2,
+                  "The window did not appear within 2 s; standin.exe was ended"], 2,
                  id="no_window_ends_the_program"),
     pytest.param(["stubborn"], {"exit": 1},
-                 ["e2e_standin.exe did not exit within 1 s of being closed; "
-                  "e2e_standin.exe was ended"], 1,
+                 ["standin.exe did not exit within 1 s of being closed; "
+                  "standin.exe was ended"], 1,
                  id="a_program_that_does_not_close_is_ended"),
 ])
 @pytest.mark.cost(4)

@@ -95,9 +95,13 @@ class Game:
 
     By default the folder is a new scratch directory with a copy of the
     repository's data/ and the given files; with directory= it is that
-    folder, used as it is, and exe= names the program to start."""
+    folder, used as it is, and exe= names the program to start, with
+    arguments= on its command line. env= adds to the environment that the
+    probe and the program get, and Wine's own messages (fps, say) go to
+    stderr=, a file, when it is given."""
 
-    def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None):
+    def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None,
+                 arguments=(), env=None, stderr=None):
         seat_display, self.prefix = seat()
         self.display = display.name if display else seat_display
         self.owns_directory = directory is None
@@ -120,10 +124,10 @@ class Game:
         self.expected = []
         self.probe = subprocess.Popen(
             [paths.wine_script("wine-emulator"), self.prefix, paths.probe()],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch,
-            env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix))
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, cwd=self.scratch,
+            env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix, **(env or {})))
         self.window_info = None
-        started = self.command("start " + windows_path(self.exe), 30)
+        started = self.command(" ".join(["start", windows_path(self.exe)] + list(arguments)), 30)
         if "pid" not in started:
             self.stop()
             raise RuntimeError("could not start %s: %r" % (self.exe, started))
@@ -168,8 +172,15 @@ class Game:
 
     # What the probe sees.
     def window(self, timeout_ms=20000):
+        info = self.find_window(timeout_ms)
+        assert info, "no main window appeared within %d ms" % timeout_ms
+        return info
+
+    def find_window(self, timeout_ms):
+        """The main window, once it is there, or None after the wait."""
         info = self.command("window %d" % timeout_ms, timeout_ms / 1000 + 10)
-        assert "error" not in info, "no main window appeared: %r" % info
+        if "error" in info:
+            return None
         self.window_info = info
         return info
 

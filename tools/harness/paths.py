@@ -34,11 +34,16 @@ def program():
 
 
 def probe():
-    return in_build("tests", "e2e_probe.exe")
+    return in_build("tools", "probe", "probe.exe")
 
 
 def standin():
-    return in_build("tests", "e2e_standin.exe")
+    return in_build("tools", "probe", "standin.exe")
+
+
+def benchmark(name):
+    """A program of tools/benchmarks: frame_cost.exe, device_loop.exe."""
+    return in_build("tools", "benchmarks", name)
 
 
 def wine_prefix():

@@ -1,7 +1,8 @@
 // Stands in for MyGame.exe where a test needs a program that misbehaves the
 // way a slow or broken start can: its window, titled as the game's, shows a
-// grey rectangle on black, like the quad. The command line says how it
-// misbehaves, in any combination:
+// rectangle on black, like the quad, in kQuadColor, whose three channels
+// differ, so that a picture read in the wrong byte order shows another. The
+// command line says how it misbehaves, in any combination:
 //
 //   late=MS     the window appears only after MS milliseconds
 //   nowindow    no window ever appears
@@ -17,6 +18,7 @@
 namespace {
 
 const DWORD kLifetimeMs = 120000;
+const COLORREF kQuadColor = RGB(200, 120, 40);
 bool s_stubborn = false;
 
 LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -29,7 +31,9 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     const LONG width = client.right, height = client.bottom;
     RECT quad = {width * 3 / 8, height * 3 / 8, width * 5 / 8, height * 5 / 8};
-    FillRect(dc, &quad, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    HBRUSH brush = CreateSolidBrush(kQuadColor);
+    FillRect(dc, &quad, brush);
+    DeleteObject(brush);
     EndPaint(window, &paint);
     return 0;
   }
