@@ -20,7 +20,9 @@ def system_suite():
 
 
 SUITE = system_suite()
-MIRROR = "http://deb.debian.org/debian"
+# Made-up archives, in the forms that apt's sources have.
+MIRROR = "http://mirror.example/debian"
+SECURITY = "http://security.example/debian-security"
 
 
 def run_tools(sources_dir, script):
@@ -42,12 +44,12 @@ def make_sources(tmp_path, files):
 
 INSTALLER = ("# deb cdrom:[Debian GNU/Linux 12]/ %s main\n\n"
              "deb %s %s main\n"
-             "deb http://security.debian.org/debian-security %s-security main\n"
-             "deb %s %s-updates main\n" % (SUITE, MIRROR, SUITE, SUITE, MIRROR, SUITE))
+             "deb %s %s-security main\n"
+             "deb %s %s-updates main\n" % (SUITE, MIRROR, SUITE, SECURITY, SUITE, MIRROR, SUITE))
 DEB822 = ("Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n"
           "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n"
-          "# the security archive\nTypes: deb\nURIs: http://deb.debian.org/debian-security\n"
-          "Suites: %s-security\nComponents: main\n" % (MIRROR, SUITE, SUITE, SUITE))
+          "# the security archive\nTypes: deb\nURIs: %s\n"
+          "Suites: %s-security\nComponents: main\n" % (MIRROR, SUITE, SUITE, SECURITY, SUITE))
 
 
 @pytest.mark.parametrize("files, entries", [
@@ -55,7 +57,7 @@ DEB822 = ("Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n"
     # *.sources matches nothing, which once ended the tools without a word.
     pytest.param({"sources.list": INSTALLER},
                  ["deb %s %s -" % (MIRROR, SUITE),
-                  "deb http://security.debian.org/debian-security %s-security -" % SUITE,
+                  "deb %s %s-security -" % (SECURITY, SUITE),
                   "deb %s %s-updates -" % (MIRROR, SUITE)], id="one_line"),
     pytest.param({"sources.list": "deb [arch=amd64 signed-by=/etc/k.gpg] http://m/debian %s main\n"
                                   "deb-src [ trusted=yes ] http://m/debian %s main contrib\n"
@@ -66,7 +68,7 @@ DEB822 = ("Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n"
                  ["deb %s %s /usr/share/keyrings/debian-archive-keyring.gpg" % (MIRROR, SUITE),
                   "deb %s %s-updates /usr/share/keyrings/debian-archive-keyring.gpg"
                   % (MIRROR, SUITE),
-                  "deb http://deb.debian.org/debian-security %s-security -" % SUITE], id="deb822"),
+                  "deb %s %s-security -" % (SECURITY, SUITE)], id="deb822"),
     pytest.param({"sources.list.d/a.sources": "Types: deb deb-src\nURIs: http://m/d\nSuites: s\n"
                                               "Components: main\nEnabled: no\n",
                   "sources.list.d/b.list": "deb http://m/d t main\n"},
@@ -107,6 +109,6 @@ def test_without_an_archive_to_take_it_from_the_line_to_add_is_said(tmp_path):
     assert result.stdout == ""
     assert result.stderr.splitlines() == [
         "bash: apt's sources have no deb-src entry, and no Debian archive to take one from: add "
-        "the line 'deb-src http://deb.debian.org/debian %s main' to %s/sources.list, then run "
-        "this again" % (SUITE, sources)]
+        "the line 'deb-src URI %s main', with the URI of a Debian archive, to %s/sources.list, "
+        "then run this again" % (SUITE, sources)]
     assert not (tmp_path / "sources.list.d" / "mygame-deb-src.sources").exists()

@@ -74,7 +74,7 @@ add_deb_src() {
     END { if (!found && first) print first }')
   if [ -z "$suite" ] || [ -z "$entry" ]; then
     die "apt's sources have no deb-src entry, and no Debian archive to take one from: add the" \
-      "line 'deb-src http://deb.debian.org/debian ${suite:-bookworm} main' to" \
+      "line 'deb-src URI ${suite:-bookworm} main', with the URI of a Debian archive, to" \
       "$APT_SOURCES_DIR/sources.list, then run this again"
   fi
   read -r uri signed <<<"$entry"
