@@ -9,6 +9,8 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+
+#include "lua/lua-look.h"
 }
 
 namespace {
@@ -42,12 +44,11 @@ Run s_run = {};
 const int kHookInterval = 20;
 
 // Bytes of the file that the parser is given at a time, with a look at the
-// clock before each: the slowest parse seen, of names resolved through 190
-// nested functions, takes a few milliseconds for so many.
+// clock before each; the parser looks from inside its long loops too.
 const size_t kReadPiece = 256;
 
-// Room beyond the file's size for the message that quotes a token of it.
-const size_t kMessageRoom = 4096;
+// What Lua keeps beside a string's text in the one block that holds it.
+const size_t kStringHeader = 64;
 
 void *AllocateWithinCaps(void *userData, void *block, size_t oldSize, size_t newSize) {
   CappedAllocator *allocator = static_cast<CappedAllocator *>(userData);
@@ -99,9 +100,30 @@ void SpendTheBudget(lua_State *state, lua_Debug *where) {
   lua_error(state);
 }
 
+// Stops a parse that has run past the bound, with the error that the
+// parser's own errors take (raised inside the protected parse, it comes back
+// as lua_load's status).
+void StopAReadPastTheBound(lua_State *state) {
+  const double seconds = Elapsed();
+  if (seconds <= kMaterialSecondsBudget)
+    return;
+  char spent[32];
+  std::snprintf(spent, sizeof(spent), "%.1f s", seconds);
+  lua_pushfstring(state,
+                  "%s: stopped after %s of reading it:\na material file must be read and run "
+                  "within %d s",
+                  s_run.path, spent, static_cast<int>(kMaterialSecondsBudget));
+  lua_error(state);
+}
+
+// The parser's look from inside its own loops (lua/lua-look.h).
+extern "C" void LookWhileParsing(lua_State *state) {
+  StopAReadPastTheBound(state);
+}
+
 // The file's text, handed to the parser a piece at a time, with a look at
 // the clock before each piece: a parse outruns the bound by no more than the
-// time of one piece.
+// time of one piece, or of the steps between two of the parser's own looks.
 struct PieceReader {
   const char *data;
   size_t left;
@@ -109,17 +131,7 @@ struct PieceReader {
 
 const char *ReadPiece(lua_State *state, void *data, size_t *size) {
   PieceReader *reader = static_cast<PieceReader *>(data);
-  const double seconds = Elapsed();
-  if (seconds > kMaterialSecondsBudget) {
-    char spent[32];
-    std::snprintf(spent, sizeof(spent), "%.1f s", seconds);
-    // Raised inside the protected parse, which lua_load returns as its status.
-    lua_pushfstring(state,
-                    "%s: stopped after %s of reading it:\na material file must be read and run "
-                    "within %d s",
-                    s_run.path, spent, static_cast<int>(kMaterialSecondsBudget));
-    lua_error(state);
-  }
+  StopAReadPastTheBound(state);
   *size = std::min(reader->left, kReadPiece);
   const char *piece = reader->data;
   reader->data += *size;
@@ -165,12 +177,14 @@ bool LoadTheFile(lua_State *state, const char *path, std::string *why) {
   }
   PieceReader reader = {chunk, size};
   const std::string name = std::string("@") + path;
-  // While the file is read, its strings, and the message that quotes one,
-  // may be as long as the file.
+  // While the file is read, a string written in it may be as long as the
+  // file.
   CappedAllocator *caps = CapsOf(state);
   if (caps)
-    caps->stringCap = std::max(kMaterialStringCap, bytes.size() + kMessageRoom);
+    caps->stringCap = std::max(kMaterialStringCap, bytes.size() + kStringHeader);
+  mygame_parselook = LookWhileParsing;
   const int status = lua_load(state, ReadPiece, &reader, name.c_str(), nullptr);
+  mygame_parselook = nullptr;
   if (caps)
     caps->stringCap = kMaterialStringCap;
   if (status != LUA_OK) {

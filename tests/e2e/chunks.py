@@ -89,3 +89,13 @@ def tinted_material(vs, ps, red, green, blue):
             abx("LOADK", 3, 6), abx("LOADK", 4, 7), abc("SETLIST", 1, 3, 1),
             abc("SETTABLE", 0, rk(4), 1), abc("RETURN", 0, 2, 0), abc("RETURN", 0, 1, 0)]
     return chunk(code, constants, stack=5)
+
+
+def name_chain(length):
+    """An error that names its value through a chain of keys: R1 = R0[R1],
+    length times, each keyed by the register that the one before set, then
+    an index of the nil that R1 holds."""
+    code = ([abc("NEWTABLE", 0, 0, 0), abc("LOADNIL", 1, 0, 0)]
+            + [abc("GETTABLE", 1, 0, 1)] * length
+            + [abc("GETTABLE", 2, 1, rk(0)), abc("RETURN", 0, 1, 0)])
+    return chunk(code, ["x"])

@@ -301,16 +301,13 @@ TEST_F(SandboxBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead
                        "bytes that a material file may have");
 }
 
-TEST_F(SandboxBoundsTest, ASyntaxErrorQuotingATokenAsLongAsTheFileKeepsItsLine) {
-  // A malformed number of 300,000 letters: Lua's message quotes it whole,
-  // past the cap on strings made while the file runs.
+TEST_F(SandboxBoundsTest, ASyntaxErrorQuotesTheStartOfATokenAsLongAsTheFile) {
+  // A malformed number of 300,000 letters: quoted whole, the message would
+  // pass the cap on strings made while the file runs.
   WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
 
-  const std::string text = FitForABox(Refused());
-
-  EXPECT_EQ(text.rfind("data/DefaultMaterial.mat.lua:2: malformed number near '1aaa", 0), 0u)
-      << text.substr(0, 200);
-  EXPECT_NE(text.find("more characters)"), std::string::npos) << text.substr(0, 200);
+  EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua:2: malformed number near '1" +
+                           std::string(39, 'a') + "... (299961 more bytes)'");
 }
 
 TEST_F(SandboxBoundsTest, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
@@ -321,6 +318,21 @@ TEST_F(SandboxBoundsTest, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
   ASSERT_EQ(Run(), "");
 
   EXPECT_EQ(fields_.vertexShaderPath, path);
+}
+
+TEST_F(SandboxBoundsTest, WhatTheParseAllowsAStringIsTakenBackBeforeTheFileRuns) {
+  // A file of 280 KiB, a string of 200 KiB written in it, and one of 64 KiB
+  // made as it runs: the two joined are 264 KiB, past the 256 KiB that a
+  // string made as the file runs may have, but not past the file's size,
+  // which a string written in it may have.
+  const std::string written = "local s = '" + std::string(200 * 1024, 'w') + "'\n" +
+                              "local p = 'p' for i = 1, 16 do p = p .. p end\n";
+  const std::string padding = "--" + std::string(80 * 1024, '-') + "\n";
+  WriteMaterial(written + padding + MaterialWith(""));
+  ASSERT_EQ(Run(), "");
+
+  WriteMaterial(written + "local u = s .. p\n" + padding + MaterialWith(""));
+  EXPECT_EQ(Refused(), "not enough memory");
 }
 
 TEST_F(SandboxBoundsTest, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {

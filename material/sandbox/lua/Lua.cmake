@@ -57,34 +57,121 @@ function(mygame_change_lua file out)
   set(${out} ${copy} PARENT_SCOPE)
 endfunction()
 
-# When a table is rebuilt to grow, each key of its old hash part is put in
-# the new one through luaH_set, which first looks the key up along its chain;
-# when many keys share one hash (number constants can be made to: a parse of
-# them builds such a table), the rebuild is quadratic, 0.7 s for 32768 keys,
-# in one step of the parser that the clock cannot interrupt. Such a key is in
-# no part of the new table yet: it goes straight to its place, the array slot
-# that it indexes or a new node.
-set(_resize "void luaH_resize (lua_State *L, Table *t, int nasize, int nhsize) {")
-set(_reinsert_and_resize [=[
-/* (MyGame) A key of a table's old hash part, into the rebuilt table: in no
-   part of it yet, so into the array slot that it indexes or a new node,
-   without a lookup along its chain. */
-static TValue *mygame_reinsert (lua_State *L, Table *t, const TValue *key) {
-  if (ttisnumber(key)) {
-    int k;
-    lua_Number n = nvalue(key);
-    lua_number2int(k, n);
-    if (luai_numeq(cast_num(k), n) &&
-        cast(unsigned int, k - 1) < cast(unsigned int, t->sizearray))
-      return &t->array[k - 1];
+# The program's changes to Lua, each a text of Lua's replaced by another on
+# a copy in the build tree; each one that reads the file's own data is
+# marked (MyGame) in the copy.
+
+# --- ldebug.c, the debug interface -------------------------------------------
+
+# An error's message names the value it is about by working back through the
+# code: getobjname finds the instruction that set a register, and for a
+# register read from another register (a key, a moved value) asks again about
+# that one, one C call deeper each time, with a scan of the code from its
+# start at each. A damaged chunk of 120,000 GETTABLEs, each keyed by the
+# register of the one before, overflowed the main thread's stack. The search
+# goes MYGAME_NAME_DEPTH deep at the most; a name not found by then is "?",
+# as Lua writes any name it cannot find. Source that Lua's parser accepts
+# nests no expression deeper than its 200 C levels, and names of that depth
+# are never asked for by a message that a person reads.
+set(_name_search [=[
+static const char *getobjname (Proto *p, int lastpc, int reg,
+                               const char **name) {
+  int pc;]=])
+set(_name_search_bounded [=[
+/* (MyGame) the search for a name goes so deep at the most */
+#define MYGAME_NAME_DEPTH 32
+static int mygame_namedepth = 0;
+static const char *mygame_getobjname (Proto *p, int lastpc, int reg,
+                                      const char **name);
+static const char *getobjname (Proto *p, int lastpc, int reg,
+                               const char **name) {
+  const char *kind;
+  if (mygame_namedepth >= MYGAME_NAME_DEPTH) {
+    *name = "?";
+    return NULL;
   }
-  return luaH_newkey(L, t, key);
+  mygame_namedepth++;
+  kind = mygame_getobjname(p, lastpc, reg, name);
+  mygame_namedepth--;
+  return kind;
 }
 
-void luaH_resize (lua_State *L, Table *t, int nasize, int nhsize) {]=])
-set(_lookup "setobjt2t(L, luaH_set(L, t, gkey(old)), gval(old));")
-set(_reinsert "setobjt2t(L, mygame_reinsert(L, t, gkey(old)), gval(old));")
-mygame_change_lua(ltable.c _ltable_c _resize _reinsert_and_resize _lookup _reinsert)
+static const char *mygame_getobjname (Proto *p, int lastpc, int reg,
+                                      const char **name) {
+  int pc;]=])
+# The name in a runtime error is the file's own text: a name, a key, a
+# string constant of any length (t["<300,000 bytes>"].x = 1). Quoted whole,
+# the message passed the cap on strings and the box said only "not enough
+# memory"; it is quoted by its start and what was left out.
+set(_type_error [=[
+  if (kind)
+    luaG_runerror(L, "attempt to %s %s " LUA_QS " (a %s value)",
+                op, kind, name, t);]=])
+set(_type_error_quoted [=[
+  if (kind) {  /* (MyGame) a long name quoted by its start */
+    char quoted[MYGAME_QUOTE_ROOM];
+    luaG_runerror(L, "attempt to %s %s " LUA_QS " (a %s value)",
+                op, kind, mygame_quote(quoted, name, strlen(name)), t);
+  }]=])
+mygame_change_lua(ldebug.c _ldebug_c _name_search _name_search_bounded _type_error
+  _type_error_quoted)
+
+# --- lcode.c, the code generator ---------------------------------------------
+
+# A jump list is linked through the jumps themselves, and joining two walked
+# the first to its end: the jumps waiting for the next instruction (a loop's
+# breaks, closed at its end, tens of thousands of them) or a chain of "and"
+# each joined one more to a list of all before, quadratic in one step of the
+# parser (11 s for a file under 1 MiB). The two lists are walked together
+# and the one that ends first goes in front of the other, so that a join
+# costs the shorter list's length. Every jump of a list goes to the same
+# place and no part of Lua reads a list's order; a link can be no longer
+# than the longer of its two jumps' own.
+set(_concat [=[
+  else {
+    int list = *l1;
+    int next;
+    while ((next = getjump(fs, list)) != NO_JUMP)  /* find last element */
+      list = next;
+    fixjump(fs, list, l2);
+  }]=])
+set(_concat_shorter [=[
+  else {  /* (MyGame) the shorter list in front of the longer */
+    int a = *l1, b = l2;
+    for (;;) {
+      int nexta = getjump(fs, a), nextb;
+      if (nexta == NO_JUMP) {  /* l1 is the shorter: l1, then l2 */
+        fixjump(fs, a, l2);
+        return;
+      }
+      nextb = getjump(fs, b);
+      if (nextb == NO_JUMP) {  /* l2 is the shorter: l2, then l1 */
+        fixjump(fs, b, *l1);
+        *l1 = l2;
+        return;
+      }
+      a = nexta;
+      b = nextb;
+    }
+  }]=])
+mygame_change_lua(lcode.c _lcode_c _concat _concat_shorter)
+
+# --- llex.c, the lexer ---------------------------------------------------------
+
+# A syntax error quotes its token, which may be a name or a malformed number
+# as long as the file: quoted by its start and what was left out.
+set(_token [=[      save(ls, '\0');
+      return luaO_pushfstring(ls->L, LUA_QS, luaZ_buffer(ls->buff));]=])
+set(_token_quoted [=[      save(ls, '\0');
+      {  /* (MyGame) a long token quoted by its start */
+        char quoted[MYGAME_QUOTE_ROOM];
+        return luaO_pushfstring(ls->L, LUA_QS,
+                                mygame_quote(quoted, luaZ_buffer(ls->buff),
+                                             strlen(luaZ_buffer(ls->buff))));
+      }]=])
+mygame_change_lua(llex.c _llex_c _token _token_quoted)
+
+# --- lparser.c, the parser ---------------------------------------------------
 
 # A generic for given more than its three values left the extra ones' registers
 # taken as its body began, against the parser's own invariant (enterblock's
@@ -118,8 +205,224 @@ set(_anchor_token_kept [=[
     TString *ts = ls->t.seminfo.ts;
     /* (MyGame) the token keeps the string that is anchored */
     ls->t.seminfo.ts = luaX_newstring(ls, getstr(ts), ts->tsv.len);]=])
+
+# A goto that a label closes was taken out of the list of pending gotos by
+# moving every goto after it down one place: a loop's end that closes its
+# tens of thousands of breaks, or a block's end that closes its gotos with
+# the labels of the block around it, did so once for each, quadratic in one
+# step. closegoto now closes only, and those who close gotos drop all that
+# they closed in one pass, which keeps the rest in their order.
+set(_closegoto_removes [=[
+  luaK_patchlist(fs, gt->pc, label->pc);
+  /* remove goto from pending list */
+  for (i = g; i < gl->n - 1; i++)
+    gl->arr[i] = gl->arr[i + 1];
+  gl->n--;
+}]=])
+set(_closegoto_closes [=[
+  luaK_patchlist(fs, gt->pc, label->pc);
+  /* (MyGame) the caller drops it from the pending list */
+  (void)i;
+  (void)gl;
+}]=])
+set(_findlabel_scan [=[
+  for (i = bl->firstlabel; i < dyd->label.n; i++) {
+    Labeldesc *lb = &dyd->label.arr[i];]=])
+set(_findlabel_scan_looked [=[
+  for (i = bl->firstlabel; i < dyd->label.n; i++) {
+    Labeldesc *lb = &dyd->label.arr[i];
+    mygame_step(ls->L);]=])
+set(_findgotos [=[
+  int i = ls->fs->bl->firstgoto;
+  while (i < gl->n) {
+    if (luaS_eqstr(gl->arr[i].name, lb->name))
+      closegoto(ls, i, lb);
+    else
+      i++;
+  }
+}]=])
+set(_findgotos_in_one_pass [=[
+  int i = ls->fs->bl->firstgoto;
+  int kept = i;  /* (MyGame) those closed are dropped in one pass */
+  for (; i < gl->n; i++) {
+    mygame_step(ls->L);
+    if (luaS_eqstr(gl->arr[i].name, lb->name))
+      closegoto(ls, i, lb);
+    else
+      gl->arr[kept++] = gl->arr[i];
+  }
+  gl->n = kept;
+}]=])
+set(_movegotosout [=[
+  while (i < gl->n) {
+    Labeldesc *gt = &gl->arr[i];
+    if (gt->nactvar > bl->nactvar) {
+      if (bl->upval)
+        luaK_patchclose(fs, gt->pc, bl->nactvar);
+      gt->nactvar = bl->nactvar;
+    }
+    if (!findlabel(fs->ls, i))
+      i++;  /* move to next one */
+  }
+}]=])
+set(_movegotosout_in_one_pass [=[
+  int kept = i;  /* (MyGame) those closed are dropped in one pass */
+  for (; i < gl->n; i++) {
+    Labeldesc *gt = &gl->arr[i];
+    mygame_step(fs->ls->L);
+    if (gt->nactvar > bl->nactvar) {
+      if (bl->upval)
+        luaK_patchclose(fs, gt->pc, bl->nactvar);
+      gt->nactvar = bl->nactvar;
+    }
+    if (!findlabel(fs->ls, i))
+      gl->arr[kept++] = gl->arr[i];
+  }
+  gl->n = kept;
+}]=])
+set(_gotostat_close [=[
+  g = newlabelentry(ls, &ls->dyd->gt, label, line, pc);
+  findlabel(ls, g);  /* close it if label already defined */]=])
+set(_gotostat_close_and_drop [=[
+  g = newlabelentry(ls, &ls->dyd->gt, label, line, pc);
+  if (findlabel(ls, g))  /* close it if label already defined */
+    ls->dyd->gt.n--;  /* (MyGame) and drop it, the last one */]=])
+# The loops that look for a name among all before it: the labels of a block,
+# each new one against all; a local or an upvalue, through the functions
+# around. Each step is short, but so many of them in one piece of the file
+# (190 functions of 390 names each) held the parser between two looks at the
+# clock: the sandbox looks now and then from inside them too.
+set(_checkrepeated_scan [=[
+  for (i = fs->bl->firstlabel; i < ll->n; i++) {
+    if (luaS_eqstr(label, ll->arr[i].name)) {]=])
+set(_checkrepeated_scan_looked [=[
+  for (i = fs->bl->firstlabel; i < ll->n; i++) {
+    mygame_step(fs->ls->L);
+    if (luaS_eqstr(label, ll->arr[i].name)) {]=])
+set(_searchupvalue_scan [=[
+  for (i = 0; i < fs->nups; i++) {
+    if (luaS_eqstr(up[i].name, name)) return i;]=])
+set(_searchupvalue_scan_looked [=[
+  for (i = 0; i < fs->nups; i++) {
+    mygame_step(fs->ls->L);
+    if (luaS_eqstr(up[i].name, name)) return i;]=])
+set(_searchvar_scan [=[
+  for (i = cast_int(fs->nactvar) - 1; i >= 0; i--) {
+    if (luaS_eqstr(n, getlocvar(fs, i)->varname))]=])
+set(_searchvar_scan_looked [=[
+  for (i = cast_int(fs->nactvar) - 1; i >= 0; i--) {
+    mygame_step(fs->ls->L);
+    if (luaS_eqstr(n, getlocvar(fs, i)->varname))]=])
+# The names of labels, gotos and locals in the parser's own messages, quoted
+# by their start as the lexer's tokens are.
+set(_closegoto_message [=[
+    const char *msg = luaO_pushfstring(ls->L,
+      "<goto %s> at line %d jumps into the scope of local " LUA_QS,
+      getstr(gt->name), gt->line, getstr(vname));]=])
+set(_closegoto_message_quoted [=[
+    char quoted[MYGAME_QUOTE_ROOM], quotedvar[MYGAME_QUOTE_ROOM];  /* (MyGame) */
+    const char *msg = luaO_pushfstring(ls->L,
+      "<goto %s> at line %d jumps into the scope of local " LUA_QS,
+      mygame_quote(quoted, getstr(gt->name), gt->name->tsv.len), gt->line,
+      mygame_quote(quotedvar, getstr(vname), vname->tsv.len));]=])
+set(_undefgoto_message [=[
+  msg = luaO_pushfstring(ls->L, msg, getstr(gt->name), gt->line);]=])
+set(_undefgoto_message_quoted [=[
+  {  /* (MyGame) */
+    char quoted[MYGAME_QUOTE_ROOM];
+    msg = luaO_pushfstring(ls->L, msg,
+                           mygame_quote(quoted, getstr(gt->name), gt->name->tsv.len),
+                           gt->line);
+  }]=])
+set(_checkrepeated_message [=[
+      const char *msg = luaO_pushfstring(fs->ls->L,
+                          "label " LUA_QS " already defined on line %d",
+                          getstr(label), ll->arr[i].line);]=])
+set(_checkrepeated_message_quoted [=[
+      char quoted[MYGAME_QUOTE_ROOM];  /* (MyGame) */
+      const char *msg = luaO_pushfstring(fs->ls->L,
+                          "label " LUA_QS " already defined on line %d",
+                          mygame_quote(quoted, getstr(label), label->tsv.len),
+                          ll->arr[i].line);]=])
+# The look's own state, which lua-look.h declares.
+set(_parser_end [=[
+  lua_assert(dyd->actvar.n == 0 && dyd->gt.n == 0 && dyd->label.n == 0);
+  return cl;  /* it's on the stack too */
+}]=])
+set(_parser_end_and_look [=[
+  lua_assert(dyd->actvar.n == 0 && dyd->gt.n == 0 && dyd->label.n == 0);
+  return cl;  /* it's on the stack too */
+}
+
+/* (MyGame) the sandbox's look at its clock (lua-look.h) */
+void (*mygame_parselook) (struct lua_State *L) = NULL;
+unsigned mygame_parsesteps = 0;]=])
 mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped
-  _anchor_token _anchor_token_kept)
+  _anchor_token _anchor_token_kept _closegoto_removes _closegoto_closes
+  _findlabel_scan _findlabel_scan_looked _findgotos _findgotos_in_one_pass
+  _movegotosout _movegotosout_in_one_pass _gotostat_close _gotostat_close_and_drop
+  _checkrepeated_scan _checkrepeated_scan_looked _searchupvalue_scan _searchupvalue_scan_looked
+  _searchvar_scan _searchvar_scan_looked _closegoto_message _closegoto_message_quoted
+  _undefgoto_message _undefgoto_message_quoted _checkrepeated_message
+  _checkrepeated_message_quoted _parser_end _parser_end_and_look)
+
+# --- lstring.c and ltable.c, the hashes ------------------------------------------
+
+# Lua hashes a string by at most 32 of its bytes, spread along it, and a
+# number by adding the two halves of its bits (as ints, an overflow that C
+# leaves undefined) after adding 1 (so that every number below 2^-53 is 1):
+# keys that share a hash are easy to write, and each one looked up walks the
+# chain of all before it. A parse of 30,000 number constants made to share
+# one took a second or more, and on a busy machine passed the bound. Every
+# byte of a string is hashed now, and a number's own bits (0 for -0), mixed
+# with a seed that the first state makes: a file cannot know which keys will
+# share a hash. A table's hashes never change, so the seed is the process's,
+# taken once.
+set(_string_hash_sampled "  size_t step = (l >> LUAI_HASHLIMIT) + 1;")
+set(_string_hash_whole "  size_t step = 1;  /* (MyGame) every byte */")
+mygame_change_lua(lstring.c _lstring_c _string_hash_sampled _string_hash_whole)
+set(_number_hash [=[
+static Node *hashnum (const Table *t, lua_Number n) {
+  int i;
+  luai_hashnum(i, n);
+  if (i < 0) {
+    if (cast(unsigned int, i) == 0u - i)  /* use unsigned to avoid overflows */
+      i = 0;  /* handle INT_MIN */
+    i = -i;  /* must be a positive value */
+  }
+  return hashmod(t, i);
+}]=])
+set(_number_hash_mixed [=[
+/* (MyGame) a number's own bits, mixed with the process's seed */
+static unsigned long long mygame_numberseed = 0;
+static int mygame_numberseeded = 0;
+
+static Node *hashnum (const Table *t, lua_Number n) {
+  unsigned long long h = 0;
+  if (n == 0) n = 0;  /* -0 and 0 are one key */
+  memcpy(&h, &n, sizeof(n) < sizeof(h) ? sizeof(n) : sizeof(h));
+  h ^= mygame_numberseed;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return hashmod(t, cast(unsigned int, h));
+}]=])
+set(_table_new [=[
+Table *luaH_new (lua_State *L) {
+  Table *t = &luaC_newobj(L, LUA_TTABLE, sizeof(Table), NULL, 0)->h;]=])
+set(_table_new_seeded [=[
+Table *luaH_new (lua_State *L) {
+  Table *t;
+  if (!mygame_numberseeded) {  /* (MyGame) the process's seed, taken once */
+    mygame_numberseed = 0x9E3779B97F4A7C15ULL * (G(L)->seed | 1u);
+    mygame_numberseeded = 1;
+  }
+  t = &luaC_newobj(L, LUA_TTABLE, sizeof(Table), NULL, 0)->h;]=])
+mygame_change_lua(ltable.c _ltable_c _number_hash _number_hash_mixed _table_new _table_new_seeded)
+
+# --- lvm.c, the virtual machine ----------------------------------------------
 
 # FORLOOP counts with the three numbers that FORPREP made of its registers,
 # and reads them as numbers without looking (Lua's assertions say so). In a
@@ -137,11 +440,11 @@ set(_forloop_checked [=[
 mygame_change_lua(lvm.c _lvm_c _forloop _forloop_checked)
 
 add_library(lua STATIC
-  ${_lua_src}/lapi.c ${_lua_src}/lcode.c ${_lua_src}/lctype.c
-  ${_lua_src}/ldebug.c ${_lua_src}/ldo.c ${_lua_src}/ldump.c
-  ${_lua_src}/lfunc.c ${_lua_src}/lgc.c ${_lua_src}/llex.c
+  ${_lua_src}/lapi.c ${_lcode_c} ${_lua_src}/lctype.c
+  ${_ldebug_c} ${_lua_src}/ldo.c ${_lua_src}/ldump.c
+  ${_lua_src}/lfunc.c ${_lua_src}/lgc.c ${_llex_c}
   ${_lua_src}/lmem.c ${_lua_src}/lobject.c ${_lua_src}/lopcodes.c
-  ${_lparser_c} ${_lua_src}/lstate.c ${_lua_src}/lstring.c
+  ${_lparser_c} ${_lua_src}/lstate.c ${_lstring_c}
   ${_ltable_c} ${_lua_src}/ltm.c ${_lua_src}/lundump.c
   ${_lvm_c} ${_lua_src}/lzio.c
   ${_lua_src}/lauxlib.c)
@@ -160,22 +463,21 @@ set(MYGAME_LUA_SOURCE_DIR ${lua_SOURCE_DIR} CACHE INTERNAL "Lua's source")
 # drops LUA_WIN; gnu99 keeps the Windows configuration.
 set_target_properties(lua PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
 target_compile_definitions(lua PRIVATE LUA_COMPAT_ALL)
-# Two changes to the virtual machine, made by a header of the project's
-# included ahead of lvm.c (macros, not text replaced): see lua-vm.h beside this file.
-if(MSVC)
-  set_source_files_properties(${_lvm_c} PROPERTIES
-    COMPILE_OPTIONS "/FI${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
-else()
-  set_source_files_properties(${_lvm_c} PROPERTIES
-    COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/lua-vm.h")
-endif()
+# Headers of the project's included ahead of Lua's own files: two changes to
+# the virtual machine made by macros (lua-vm.h), and what the changes to the
+# debug interface, the lexer and the parser share (lua-changes.h).
+function(_mygame_include_ahead header)
+  if(MSVC)
+    set(option "/FI${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${header}")
+  else()
+    set(option "-include;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${header}")
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${option}")
+endfunction()
+_mygame_include_ahead(lua-vm.h ${_lvm_c})
+_mygame_include_ahead(lua-changes.h ${_ldebug_c} ${_llex_c} ${_lparser_c})
 if(MSVC)
   target_compile_definitions(lua PRIVATE _CRT_SECURE_NO_WARNINGS)
-else()
-  # Lua hashes a number by adding the two halves of its bits as ints
-  # (luai_hashnum), which overflows for some numbers: the wrap it means,
-  # defined rather than left to the optimiser.
-  set_source_files_properties(${_ltable_c} PROPERTIES COMPILE_OPTIONS -fwrapv)
 endif()
 
 # Natively, Lua checks its API's use (LUA_USE_APICHECK) wherever the material
