@@ -7,6 +7,7 @@
 #include "graphics/state/GraphicsState.h"
 #include "graphics/state/ReleaseAndClear.h"
 #include "material/fields/MaterialFields.h"
+#include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 
 #include <windows.h>
@@ -31,6 +32,19 @@ void ReportMissingPath(const char *key, const char *caption) {
   const std::string text =
       std::string("The material file ") + kMaterialPath + " gives no text for \"" + key + "\"";
   ShowErrorBox(text.c_str(), caption);
+}
+
+// A shader source is looked at before the compiler reads it, as the material
+// file is: one that is no file on disk, is past its cap or has a zero byte in
+// its name costs its stage's box. One that cannot be opened is left to the
+// compiler, whose box names it.
+bool ShaderSourceUsable(const std::string &path, const char *stage, const char *caption) {
+  std::string why;
+  if (CheckFileOnDisk(path, kShaderSourceCap, "a shader source", &why) != FileState::kRefused)
+    return true;
+  const std::string text = std::string("The ") + stage + "'s source " + FitForABox(why);
+  ShowErrorBox(text.c_str(), caption);
+  return false;
 }
 
 } // namespace
@@ -62,14 +76,14 @@ void LoadMaterial() {
     return;
   }
 
-  if (fields.hasFragmentShaderPath)
+  if (!fields.hasFragmentShaderPath)
+    ReportMissingPath("ps_path", "No Fragment Shader");
+  else if (ShaderSourceUsable(fields.fragmentShaderPath, "fragment shader", "No Fragment Shader"))
     LoadFragmentShader(fields.fragmentShaderPath.c_str(), fields.hasColor ? fields.color : nullptr,
                        &material->fragmentShader);
-  else
-    ReportMissingPath("ps_path", "No Fragment Shader");
 
-  if (fields.hasVertexShaderPath)
-    LoadVertexShader(fields.vertexShaderPath.c_str(), &material->vertexShader);
-  else
+  if (!fields.hasVertexShaderPath)
     ReportMissingPath("vs_path", "No Vertex Shader");
+  else if (ShaderSourceUsable(fields.vertexShaderPath, "vertex shader", "No Vertex Shader"))
+    LoadVertexShader(fields.vertexShaderPath.c_str(), &material->vertexShader);
 }

@@ -13,19 +13,20 @@ namespace {
 // The table readers, for the table at the top of the Lua stack; each leaves
 // the stack as it found it, or raises a Lua error.
 
-// The text under the key, copied; false when there is none (a number counts
-// as its text).
+// The text under the key, copied whole, a zero byte in it included; false
+// when there is none (a number counts as its text).
 bool GetStringField(lua_State *state, const char *key, std::string *text) {
   lua_pushstring(state, key);
   lua_gettable(state, -2);
-  const char *value = lua_tostring(state, -1);
+  size_t length = 0;
+  const char *value = lua_tolstring(state, -1, &length);
   // Copied before the pop: a number converted to text is held by nothing else.
   // A copy that fails becomes a Lua error once the exception is over: no C++
   // exception may unwind through Lua's own frames.
   bool copied = true;
   if (value) {
     try {
-      text->assign(value);
+      text->assign(value, length);
     } catch (...) {
       copied = false;
     }

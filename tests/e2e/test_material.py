@@ -211,6 +211,113 @@ HOSTILE = [
     ("malformed_number_of_300000_letters", "local x = 1\nlocal y = 1" + "a" * 300000, True),
 ]
 
+# Each class of input that once took the program past its bounds or its
+# stack, with the box that it costs now: its start, within the bound.
+BEYOND_THE_BOUNDS = [
+    # A checked chunk whose error names its value through 120,000 keys of
+    # keys: the search for the name overflowed the main thread's stack.
+    pytest.param(chunks.name_chain(120000),
+                 LUA_PREFIX + "built:1: attempt to index field '?' (a nil value)",
+                 id="a_name_searched_through_120000_keys"),
+    # A name of 300,000 bytes in a runtime error, which Lua's message quoted
+    # whole: past the cap on strings, the box said only "not enough memory".
+    # (The box cuts the line where it passes 120 characters.)
+    pytest.param("local t = {}\nt['" + "n" * 300000 + "'].x = 1",
+                 LUA_PREFIX + "data/DefaultMaterial.mat.lua:2: attempt to index field '"
+                 + "n" * 40 + "... (299960 more bytes)'... (14 more characters)",
+                 id="a_runtime_error_that_names_a_key_of_300000_bytes"),
+]
+
+
+@pytest.mark.parametrize("content, text", BEYOND_THE_BOUNDS)
+def test_what_once_outran_the_bounds_costs_one_box_within_them(launch, content, text):
+    game = launch(files=with_material(content))
+    game.window()
+    started = time.monotonic()
+    box = game.box(10000)
+    assert box["box"], "no box within 10 s"
+    assert time.monotonic() - started < 3.0, "the box came after %.1f s" % (
+        time.monotonic() - started)
+    assert box["caption"] == "No Material", box
+    assert box["text"] == text, box["text"]
+    check_fits(box)
+    game.press_ok()
+    assert game.next_box() is None, "a second box followed"
+    assert game.running()
+    game.close()
+    assert game.exit_code() == 0
+
+
+def breaks_closed_at_a_loops_end(count=32000):
+    """A loop of 32,000 breaks, which its end closes at once: once a step of
+    the parser of seconds, which the clock could not interrupt."""
+    return ("local x = false\nwhile x do\n" + "if x then break end\n" * count + "end\n"
+            + material())
+
+
+@pytest.mark.cost(2.5)
+def test_a_material_of_32000_breaks_is_read_at_once(launch):
+    game = launch(files=with_material(breaks_closed_at_a_loops_end()))
+    game.window()
+    check_picture(game, TINT)
+    assert game.box(0)["box"] is False, "a box appeared"
+    game.close()
+    assert game.exit_code() == 0
+
+
+# Shader sources that the compiler must not be given, each of them with the
+# fragment stage's box, at once, and no other box: the vertex stage is built.
+def sparse(size):
+    def make(path):
+        with open(path, "wb") as out:
+            out.truncate(size)
+    return make
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+@pytest.mark.parametrize("path, make, said", [
+    pytest.param("data/Huge.ps.hlsl", sparse(2 << 30),
+                 "data/Huge.ps.hlsl is 2147483648 bytes, more than the 1048576 bytes that a shader "
+                 "source may have", id="a_source_of_2_gib"),
+    pytest.param("data/Huge.ps.hlsl", sparse(256 << 20),
+                 "data/Huge.ps.hlsl is 268435456 bytes, more than the 1048576 bytes that a shader "
+                 "source may have", id="a_source_of_256_mib"),
+    pytest.param("data/Pipe.ps.hlsl", fifo, "data/Pipe.ps.hlsl is a pipe, not a file on disk",
+                 id="a_pipe"),
+    pytest.param("data/Quad.ps.hlsl\0anything", None,
+                 "data/Quad.ps.hlsl\\0anything has a zero byte in its name, which no file's "
+                 "name may have", id="a_zero_byte_in_the_path"),
+])
+def test_a_shader_source_that_must_not_be_compiled_costs_its_stages_box(launch, tmp_path, path,
+                                                                           make, said):
+    shutil.copytree(os.path.join(REPO, "data"), str(tmp_path / "data"))
+    if make:
+        make(str(tmp_path / path))
+    escaped = path.replace("\0", "\\0")
+    with open(str(tmp_path / "data" / "DefaultMaterial.mat.lua"), "w") as out:
+        out.write("return { vs_path = 'data/Quad.vs.hlsl', ps_path = '%s', color = { 255, 0, 255 } "
+                  "}" % escaped)
+    game = launch(directory=str(tmp_path), exe=paths.program())
+    window = game.window()
+    started = time.monotonic()
+    box = game.box(5000)
+    seconds = time.monotonic() - started
+    assert box["box"], "no box for the source"
+    assert seconds < 1.5, "the box took %.1f s" % seconds
+    assert box["caption"] == "No Fragment Shader", box
+    assert box["text"] == "The fragment shader's source " + said, box["text"]
+    assert box["owner"] == window["hwnd"], box
+    # No more than an honest run holds: nothing of the source was read.
+    assert game.resident_bytes("VmHWM") < 256 * MIB
+    game.press_ok()
+    assert game.next_box() is None, "a second box followed"
+    assert game.running()
+    game.close()
+    assert game.exit_code() == 0
+
 
 @pytest.mark.parametrize("content, must_report",
                          [pytest.param(content, report, id=name) for name, content, report in HOSTILE])

@@ -83,6 +83,15 @@ TEST_F(MaterialFieldsTest, ANumberPathIsTakenAsItsText) {
   EXPECT_EQ(fields_.fragmentShaderPath, "2.5");
 }
 
+TEST_F(MaterialFieldsTest, APathIsCopiedWholeWithAZeroByteInIt) {
+  // As a C string it would end at the zero, and name another file.
+  WriteMaterial("return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl\\0anything' }");
+
+  ASSERT_EQ(Run(), "");
+
+  EXPECT_EQ(fields_.fragmentShaderPath, std::string("data/q.ps.hlsl\0anything", 23));
+}
+
 struct PathCase {
   const char *name;
   const char *material;

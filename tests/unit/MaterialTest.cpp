@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -104,18 +105,15 @@ TEST_F(MaterialTest, AFileThatCannotBeReadCostsOneBoxOfItsOwnAndBuildsNothing) {
 }
 
 TEST_F(MaterialTest, TheReasonIsFittedToTheBoxAndThePrefixIsNot) {
-  // A malformed number of 300,000 letters, which Lua's message quotes.
-  WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
+  // A syntax error of a file of 3,000 lines, which Lua's message quotes.
+  WriteMaterial("local x = 1\n[[" + std::string(3000 * 5, '\n') + "]]");
 
   EXPECT_TRUE(Graphics::Initialize(Window()));
 
   const std::string text = OnlyMaterialBox();
-  EXPECT_EQ(text.rfind(std::string(kLuaErrorPrefix) +
-                           "data/DefaultMaterial.mat.lua:2: malformed number near '1aaa",
-                       0),
-            0u)
+  EXPECT_EQ(text.rfind(std::string(kLuaErrorPrefix) + "data/DefaultMaterial.mat.lua:15002:", 0), 0u)
       << text.substr(0, 200);
-  EXPECT_NE(text.find("more characters)"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("more lines)"), std::string::npos) << text.substr(0, 400);
 }
 
 // A clock that says a millisecond has gone by at each look.
@@ -182,5 +180,70 @@ TEST_F(MaterialTest, ALuaStateThatCannotStartIsReportedAndBothStagesStayEmpty) {
             "Lua could not start to read the material file data/DefaultMaterial.mat.lua");
   EXPECT_EQ(s_luaState, nullptr);
 }
+
+struct SourceCase {
+  const char *name;
+  std::string material;
+  size_t psSourceBytes; // the size of data/q.ps.hlsl, written when not 0
+  std::string box;      // caption|text, or "" for none
+  std::vector<std::string> compiled;
+};
+
+class ShaderSourceTest : public MaterialFixture,
+                         public ::testing::WithParamInterface<SourceCase> {};
+
+// A shader source is looked at before the compiler is given it, as the
+// material file is: what must not be read costs its stage's box, and the
+// other stage is still built.
+TEST_P(ShaderSourceTest, IsLookedAtBeforeTheCompilerIsGivenIt) {
+  const SourceCase &c = GetParam();
+  WriteMaterial(c.material);
+  if (c.psSourceBytes)
+    std::ofstream("data/q.ps.hlsl", std::ios::binary) << std::string(c.psSourceBytes, ' ');
+
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+
+  std::vector<std::string> boxes;
+  for (const auto &box : FakeWin32::state.messageBoxes) {
+    boxes.push_back(box.caption + "|" + box.text);
+    EXPECT_EQ(box.owner, Window());
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONERROR));
+  }
+  EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+  std::vector<std::string> compiled;
+  for (const auto &call : FakeD3D::state.compileCalls)
+    compiled.push_back(call.profile + " " + call.path);
+  EXPECT_EQ(compiled, c.compiled);
+}
+
+const size_t kPromisedShaderSourceBytes = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ShaderSourceTest,
+    ::testing::Values(
+        SourceCase{"AZeroByteInThePath",
+                   "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl\\0x' }",
+                   0,
+                   "No Fragment Shader|The fragment shader's source data/q.ps.hlsl\\0x has a zero "
+                   "byte in its name, which no file's name may have",
+                   {"vs_3_0 data/q.vs.hlsl"}},
+        SourceCase{"AFolder",
+                   "return { vs_path = 'data', ps_path = 'data/q.ps.hlsl' }",
+                   0,
+                   "No Vertex Shader|The vertex shader's source data is a folder, not a file on "
+                   "disk",
+                   {"ps_3_0 data/q.ps.hlsl"}},
+        SourceCase{"ASourceAtItsCap",
+                   MaterialFixture::MaterialWith(""),
+                   kPromisedShaderSourceBytes,
+                   "",
+                   {"ps_3_0 data/q.ps.hlsl", "vs_3_0 data/q.vs.hlsl"}},
+        SourceCase{"ASourceOneBytePastItsCap",
+                   MaterialFixture::MaterialWith(""),
+                   kPromisedShaderSourceBytes + 1,
+                   "No Fragment Shader|The fragment shader's source data/q.ps.hlsl is 1048577 "
+                   "bytes, more than the 1048576 bytes that a shader source may have",
+                   {"vs_3_0 data/q.vs.hlsl"}}),
+    CaseName<SourceCase>);
 
 } // namespace
