@@ -7,21 +7,39 @@
 // not crash: a frame past its top, an open call gone wrong.
 //
 // Each input is the material file of one run, in a Lua state of its own, as
-// the program has it. Besides the sanitizers, it fails when the run leaves
-// the stack or a hook behind, or when its box text would not fit a box.
+// the program has it, on a thread with the program's own stack
+// (MYGAME_STACK_BYTES). Besides the sanitizers, it fails when the run leaves
+// the stack or a hook behind, when its box text would not fit a box, and
+// when a shader path that the material names is taken for a source that may
+// be read though it is not one (the checks that the loader makes before the
+// compiler: a file on disk, within its cap, no zero byte in its name; the
+// folder holds a pipe, a folder and a source past its cap to be named).
+//
+// Its clock moves on at each look, 0.4 ms while the file is read and 0.02 ms
+// while it runs, or with the real time when more has gone by: a file of the
+// cap is read in full, and a run that loops is stopped after some 2 million
+// instructions, enough to run a chunk of the cap's instructions to its end.
+// With --real-clock it is the real time, as in the program, and a step of
+// more than 0.1 s between two looks is a finding too (tools/bench runs it
+// so).
 //
 // Inputs that are precompiled chunks are changed as chunks, one thing at a
 // time, the rest kept consistent (an instruction's field, an instruction
 // more or less, a size, a constant, an upvalue, a local, a line, a nested
 // function); byte flips alone do not reach the relations between three
 // instructions. Anything else, and a third of the chunks, is changed byte by
-// byte.
+// byte. Now and then an input is made long instead: one instruction, or a
+// few, repeated many times in a chunk; a piece of source repeated, or
+// nested in one construct many times deep; mutation, one change at a time,
+// would never build such a thing.
 
 #include "graphics/box/text/BoxText.h"
 #include "material/fields/MaterialFields.h"
+#include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 #include "tests/chunks/Chunk.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,12 +59,16 @@ namespace {
 const char kPath[] = "data/DefaultMaterial.mat.lua";
 const char kBoxPrefix[] = "Failed to read the material file data/DefaultMaterial.mat.lua:\n";
 
-// 10 ms a look, or the real time when more has gone by: a run that loops is
-// stopped after some 200 looks, some thousands of instructions, and one
-// whose instructions are slow (tables of many MiB, made and collected) when
-// its time is up, as in the program.
+// The clock of the runs (see above), and the longest gap between two looks.
+bool s_realClock = false;
+const double kReadingLook = 0.0004;
+const double kRunningLook = 0.00002;
+const double kLongestStep = 0.1;
+lua_State *s_state = nullptr;
 double s_start = 0;
 double s_looks = 0;
+double s_lastLook = 0;
+double s_longestStep = 0;
 
 // The folder that this process runs in, made in $TMPDIR and removed when the
 // fuzzer ends: one is made for every run of the fuzzer.
@@ -56,9 +78,16 @@ double RealSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double FastClock() {
-  s_looks += 0.01;
-  return std::max(s_looks, RealSeconds() - s_start);
+double Clock() {
+  const double now = RealSeconds();
+  if (s_lastLook > 0)
+    s_longestStep = std::max(s_longestStep, now - s_lastLook);
+  s_lastLook = now;
+  if (s_realClock)
+    return now - s_start;
+  // The run's count hook is set while the file runs, and only then.
+  s_looks += lua_gethook(s_state) ? kRunningLook : kReadingLook;
+  return std::max(s_looks, now - s_start);
 }
 
 [[noreturn]] void Fail(const std::string &why, const std::string &box = "") {
@@ -305,6 +334,77 @@ struct Changer {
   }
 };
 
+// How many times to repeat a piece, at most `most`: as often a few as tens
+// or tens of thousands, so that most long inputs are quick to run and some
+// are as long as they may be.
+size_t Times(std::mt19937 &random, size_t most) {
+  if (most == 0)
+    return 0;
+  const size_t scale = size_t{1} << (random() % 19);
+  return 1 + random() % std::min(most, scale);
+}
+
+// A long chunk: a run of one to three instructions of a function repeated in
+// place many times, the line information kept one line an instruction.
+void RepeatInstructions(ChunkFunction &f, std::mt19937 &random, size_t room) {
+  if (f.code.empty())
+    return;
+  const size_t length = 1 + random() % std::min<size_t>(3, f.code.size());
+  const size_t at = random() % (f.code.size() - length + 1);
+  const size_t times = Times(random, room / (length * sizeof(Instruction) * 2));
+  if (times == 0)
+    return;
+  const std::vector<Instruction> run(f.code.begin() + at, f.code.begin() + at + length);
+  const bool lined = f.lines.size() == f.code.size();
+  for (size_t i = 0; i < times; ++i)
+    f.code.insert(f.code.begin() + at, run.begin(), run.end());
+  if (lined)
+    f.lines.insert(f.lines.begin() + at, times * length, f.lines.empty() ? 1 : f.lines[at]);
+}
+
+// A long source: a piece of it repeated, or nested in one construct.
+std::string Lengthen(const std::string &source, std::mt19937 &random, size_t maxSize) {
+  static const char *const kNests[][2] = {{"(", ")"},
+                                          {"{", "}"},
+                                          {"do ", " end"},
+                                          {"function() ", " end"},
+                                          {"if x then ", " end"},
+                                          {"while x do ", " end"},
+                                          {"t[", "]"},
+                                          {"not ", ""},
+                                          {"-", ""},
+                                          {"a .. ", ""},
+                                          {"a ^ ", ""},
+                                          {"f(", ")"},
+                                          {"::l:: ", ""},
+                                          {"goto l ", ""},
+                                          {"break ", ""},
+                                          {"x and ", ""}};
+  if (source.empty())
+    return source;
+  const size_t from = random() % source.size();
+  const size_t length = 1 + random() % std::min<size_t>(source.size() - from, 200);
+  const std::string piece = source.substr(from, length);
+  std::string lengthened = source.substr(0, from);
+  const size_t room = maxSize > source.size() ? maxSize - source.size() : 0;
+  if (random() % 2) {
+    const size_t times = Times(random, room / length);
+    for (size_t i = 0; i < times; ++i)
+      lengthened += piece;
+    lengthened += piece;
+  } else {
+    const auto &nest = kNests[random() % (sizeof(kNests) / sizeof(kNests[0]))];
+    const size_t each = std::strlen(nest[0]) + std::strlen(nest[1]);
+    const size_t times = Times(random, std::min<size_t>(room / each, 5000));
+    for (size_t i = 0; i < times; ++i)
+      lengthened += nest[0];
+    lengthened += piece;
+    for (size_t i = 0; i < times; ++i)
+      lengthened += nest[1];
+  }
+  return lengthened + source.substr(from + length);
+}
+
 void Functions(ChunkFunction &f, std::vector<ChunkFunction *> *all) {
   all->push_back(&f);
   for (ChunkFunction &child : f.children)
@@ -344,15 +444,77 @@ void ChangeOneThing(ChunkFunction &main, std::mt19937 &random) {
   }
 }
 
+// What the folder's data/ holds besides the material: a source that may be
+// read, and three things that must not be (the material's seeds name them).
+const char *const kSourceOnDisk = "data/Quad.ps.hlsl";
+const char *const kSourcePastItsCap = "data/Huge.ps.hlsl";
+const char *const kPipe = "data/Pipe.ps.hlsl";
+const char *const kFolder = "data/Folder.ps.hlsl";
+
 void RemoveFolder() {
-  std::remove((s_folder + "/" + kPath).c_str());
+  for (const char *path : {kPath, kSourceOnDisk, kSourcePastItsCap, kPipe})
+    std::remove((s_folder + "/" + path).c_str());
+  rmdir((s_folder + "/" + kFolder).c_str());
   rmdir((s_folder + "/data").c_str());
   rmdir(s_folder.c_str());
 }
 
+// A path that the material names, looked at as the loader looks at a shader
+// source: what may be read must be a file on disk within the cap, named
+// without a zero byte, and what may not be has a reason that fits a box.
+void CheckShaderPath(const std::string &path) {
+  std::string why;
+  const FileState state = CheckFileOnDisk(path, kShaderSourceCap, "a shader source", &why);
+  if (state == FileState::kRefused) {
+    CheckBox(kBoxPrefix + FitForABox(why));
+    return;
+  }
+  struct stat status;
+  if (state == FileState::kOnDisk &&
+      (path.find('\0') != std::string::npos || stat(path.c_str(), &status) != 0 ||
+       !S_ISREG(status.st_mode) || static_cast<size_t>(status.st_size) > kShaderSourceCap))
+    Fail("a shader path taken for a source that may be read: " + path.substr(0, 200));
+}
+
+// One run of the material, as the program makes it.
+void RunOnce() {
+  s_looks = 0;
+  s_lastLook = 0;
+  s_longestStep = 0;
+  s_start = RealSeconds();
+  lua_State *state = NewMaterialState();
+  if (!state)
+    Fail("no Lua state");
+  s_state = state;
+  MaterialFields fields;
+  const std::string why = RunMaterialFile(state, kPath, Clock, ReadMaterialFields, &fields);
+  if (lua_gettop(state) != 0)
+    Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
+  if (lua_gethook(state) != nullptr)
+    Fail("the run left its hook");
+  if (s_realClock && s_longestStep > kLongestStep)
+    Fail("a step of " + std::to_string(s_longestStep) + " s between two looks at the clock");
+  if (!why.empty())
+    CheckBox(kBoxPrefix + FitForABox(why));
+  if (fields.hasVertexShaderPath)
+    CheckShaderPath(fields.vertexShaderPath);
+  if (fields.hasFragmentShaderPath)
+    CheckShaderPath(fields.fragmentShaderPath);
+  lua_close(state);
+}
+
+void *RunOnTheProgramsStack(void *) {
+  RunOnce();
+  return nullptr;
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  // libFuzzer leaves the flags that start with "--" to the target.
+  for (int i = 1; i < *argc; ++i)
+    if (std::strcmp((*argv)[i], "--real-clock") == 0)
+      s_realClock = true;
   // A folder of this process's own, with the data/ that the run reads.
   const char *temporary = std::getenv("TMPDIR");
   std::string pattern =
@@ -365,6 +527,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   std::atexit(RemoveFolder);
   if (chdir(s_folder.c_str()) != 0 || mkdir("data", 0700) != 0)
     Fail("no folder to run in");
+  std::FILE *source = std::fopen(kSourceOnDisk, "wb");
+  std::FILE *huge = std::fopen(kSourcePastItsCap, "wb");
+  if (!source || !huge || std::fputs("float4 main() : COLOR0 { return 1; }\n", source) < 0 ||
+      std::fclose(source) != 0 || ftruncate(fileno(huge), 2 * kShaderSourceCap) != 0 ||
+      std::fclose(huge) != 0 || mkfifo(kPipe, 0600) != 0 || mkdir(kFolder, 0700) != 0)
+    Fail("no shader sources to name");
   return 0;
 }
 
@@ -372,20 +540,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::FILE *file = std::fopen(kPath, "wb");
   if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
     Fail("the material file could not be written");
-  s_looks = 0;
-  s_start = RealSeconds();
-  lua_State *state = NewMaterialState();
-  if (!state)
-    Fail("no Lua state");
-  MaterialFields fields;
-  const std::string why = RunMaterialFile(state, kPath, FastClock, ReadMaterialFields, &fields);
-  if (lua_gettop(state) != 0)
-    Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
-  if (lua_gethook(state) != nullptr)
-    Fail("the run left its hook");
-  if (!why.empty())
-    CheckBox(kBoxPrefix + FitForABox(why));
-  lua_close(state);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, MYGAME_STACK_BYTES);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, RunOnTheProgramsStack, nullptr) != 0)
+    Fail("no thread with the program's stack");
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
   return 0;
 }
 
@@ -394,12 +556,26 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
   std::mt19937 random(seed);
   ChunkFunction main;
   const std::string bytes(reinterpret_cast<const char *>(data), size);
-  if (random() % 3 == 0 || !ChunkReader::Read(bytes, &main))
-    return LLVMFuzzerMutate(data, size, maxSize);
-  ChangeOneThing(main, random);
-  if (random() % 4 == 0)
+  const bool chunk = ChunkReader::Read(bytes, &main);
+  std::string changed;
+  if (random() % 4 == 0) {
+    // A long input.
+    if (chunk) {
+      std::vector<ChunkFunction *> all;
+      Functions(main, &all);
+      RepeatInstructions(*all[random() % all.size()], random, maxSize - size);
+      changed = ChunkWriter::Write(main);
+    } else {
+      changed = Lengthen(bytes, random, maxSize);
+    }
+  } else {
+    if (random() % 3 == 0 || !chunk)
+      return LLVMFuzzerMutate(data, size, maxSize);
     ChangeOneThing(main, random);
-  std::string changed = ChunkWriter::Write(main);
+    if (random() % 4 == 0)
+      ChangeOneThing(main, random);
+    changed = ChunkWriter::Write(main);
+  }
   // Sometimes behind what luaL_loadfile skips: a byte order mark, a first line of '#'.
   if (random() % 16 == 0)
     changed = (random() % 2 ? "\xEF\xBB\xBF" : "#!/usr/bin/lua\n") + changed;

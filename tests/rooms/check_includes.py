@@ -1,8 +1,9 @@
 """Fails when an include of the project's reaches around the build's
 include path: through "..", or by a path from the includer's own folder into
-a room below it (which the compiler would find there, past that room's
-doors). A room includes its own headers by their bare names and every other
-room's by the door's path.
+a room below it (a folder with a CMakeLists.txt of its own, which the
+compiler would find there, past that room's doors). A room includes its own
+headers by their bare names, or by their paths within the room, and every
+other room's by the door's path.
 
     check_includes.py REPOSITORY
 """
@@ -13,6 +14,15 @@ import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def in_a_room_below(folder, header):
+    """Whether a folder on the header's path, below the includer's, is a room."""
+    parts = header.split("/")[:-1]
+    for depth in range(1, len(parts) + 1):
+        if os.path.exists(os.path.join(folder, *parts[:depth], "CMakeLists.txt")):
+            return True
+    return False
 
 
 def problems(root):
@@ -31,7 +41,8 @@ def problems(root):
             if ".." in header.split("/"):
                 yield where + " climbs out of its folder"
             elif "/" in header and os.path.exists(os.path.join(os.path.dirname(path), header)):
-                yield where + " reaches into a room below past its doors"
+                if in_a_room_below(os.path.dirname(path), header):
+                    yield where + " reaches into a room below past its doors"
 
 
 def main():

@@ -10,6 +10,7 @@ import time
 
 from harness import paths
 from harness.game import Game
+from harness.package import make_package
 from harness.pictures import quad_shown
 
 REPO = paths.REPO
@@ -119,15 +120,34 @@ def main():
     print("   MyGame.exe frame rate / device-call loop frame rate: %.3f"
           % (statistics.median(program) / statistics.median(loop)))
 
-    # The native fuzzers of the material run, each for so long.
+    # The native fuzzers of the material run, each for so long: on the fast
+    # clock, and the one under the sanitizers once more on the real clock,
+    # which finds a step too long between two looks at the clock.
     seconds = os.environ.get("MYGAME_BENCH_FUZZ_SECONDS", "300")
-    print("5. the material run's fuzzers, %s s each:" % seconds)
-    for variant in ("sanitizers", "assertions"):
+    print("5. the material run's fuzzers, %s s each, inputs up to the file's cap:" % seconds)
+    for variant, clock in (("sanitizers", []), ("assertions", []), ("sanitizers", ["--real-clock"])):
         fuzz = subprocess.run([os.path.join(REPO, "tests", "fuzz", "run"),
                                os.path.join(BUILD, "native-" + variant), "--seconds", seconds,
-                               "--seed", str(int(time.time()))], stdout=subprocess.PIPE,
+                               "--seed", str(int(time.time()))] + clock, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
-        print("   " + fuzz.stdout.strip().replace("\n", "\n   "))
+        print("   " + " ".join(clock + [fuzz.stdout.strip()]).replace("\n", "\n   "))
+
+    # The longest step between two looks at the clock, for a worst case of
+    # each construct of the language at the file's cap, natively under the
+    # sanitizers, in CPU time.
+    gaps = subprocess.run([os.path.join(BUILD, "native-sanitizers", "native_tests"),
+                           "--gtest_filter=Constructs/ParseGapTest.*"], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
+    print("6. the longest step between two looks at the clock, each construct at the file's cap:")
+    for line in gaps.stdout.splitlines():
+        if line.startswith("[      gap ] "):
+            print("   " + line[len("[      gap ] "):])
+
+    # What a user downloads.
+    package = make_package(BUILD)
+    print("7. MyGame.exe %d KiB, %s %d KiB" % (os.path.getsize(PROGRAM) // 1024,
+                                            os.path.basename(package),
+                                            os.path.getsize(package) // 1024))
 
 
 if __name__ == "__main__":
