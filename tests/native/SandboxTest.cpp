@@ -131,6 +131,9 @@ struct RunawayCase {
   const char *name;
   const char *file;
   std::string luaMessage; // a part of the error
+  // A clock that moves a millisecond a look, for a run whose bound does not
+  // matter, and which would take seconds on the real one.
+  bool quickly = false;
 };
 
 class RunawayTest : public SandboxFixture, public ::testing::WithParamInterface<RunawayCase> {};
@@ -140,7 +143,8 @@ TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
   FakeLua::peakHeldBytes = FakeLua::heldBytes;
   const int stackBefore = lua_gettop(state_);
 
-  const std::string why = Refused();
+  const std::string why =
+      Refused(GetParam().quickly ? TestClock::Stepping(0.001) : TestClock::Real);
 
   EXPECT_NE(why.find(GetParam().luaMessage), std::string::npos) << why;
   // The state never held more than the cap, and holds next to nothing now.
@@ -175,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "local t = {} for i = 1, 1e10 do t[i] = function() return i end end",
                     "not enough memory"},
         RunawayCase{"GarbageOnEveryPass", "while true do local t = { 1, 2, 3 } end",
-                    "a material file must return its table without running so long"}),
+                    "a material file must return its table without running so long", true}),
     CaseName<RunawayCase>);
 
 struct BusyCase {
