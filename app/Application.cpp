@@ -43,6 +43,8 @@ int Application::Run() {
     Graphics::ShutDown();
     return 0;
   }
+  if (watchFiles)
+    Graphics::WatchMaterial();
 
   MSG message;
   ZeroMemory(&message, sizeof(message));

@@ -14,6 +14,8 @@ public:
   int height;
   const char *className;
   const char *title;
+  // The material and shader files are watched and reloaded as they change.
+  bool watchFiles = true;
 
   // Returns the exit code: the quit message's, or 0 when the window could not
   // be made or the renderer could not start (each reported in its own box).

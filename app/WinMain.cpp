@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "Application.h"
+#include "app/options/CommandLine.h"
 
 namespace {
 
@@ -10,11 +11,12 @@ const int kWindowHeight = 600;
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLine,
                    int showCommand) {
-  Application *application =
-      new Application{nullptr,       instance,       showCommand,     0, 0, kWindowWidth,
-                      kWindowHeight, "Window Class", "My Game Window"};
+  const Options options = ReadCommandLine(commandLine);
+  Application *application = new Application{
+      nullptr,        instance,         showCommand,       0, 0, kWindowWidth, kWindowHeight,
+      "Window Class", "My Game Window", options.watchFiles};
   const int exitCode = application->Run();
   delete application;
   return exitCode;

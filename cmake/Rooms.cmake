@@ -82,8 +82,10 @@ endfunction()
 # The rooms that need no Windows, in the order that tests/native adds them.
 set(MYGAME_PORTABLE_ROOMS
   app/clock
+  app/options
   graphics/box/text
   material/fields
   material/files
+  material/reload
   material/sandbox
   movement/step)

@@ -65,11 +65,17 @@ bool Initialize(HWND window) {
   return true;
 }
 
+void WatchMaterial() {
+  if (s_material != nullptr)
+    StartWatching();
+}
+
 void Render() {
   // Frames run only in the ready state, which a Material marks: it is the
   // last thing Initialize creates and the first ShutDown destroys.
   if (s_material == nullptr)
     return;
+  TakeFinishedReload();
   s_direct3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 0, 0), 0.0f, 0);
   s_direct3dDevice->BeginScene();
   s_direct3dDevice->SetVertexShader(s_material->vertexShader);
@@ -84,7 +90,8 @@ void Render() {
 bool ShutDown() {
   // The fixed order: the material's shaders, the vertex constant table, the
   // vertex buffer, the index buffer, the declaration, the device, the
-  // interface.
+  // interface. The watcher first, which may still be building a reload.
+  StopWatching();
   if (s_direct3dInterface) {
     if (s_direct3dDevice) {
       delete s_material;

@@ -11,10 +11,16 @@ namespace Graphics {
 // when the device or the quad could not be made.
 bool Initialize(HWND window);
 
+// Watches the material and shader files from now on, and takes each reload
+// at the start of a frame (Material.h). Does nothing unless Initialize
+// succeeded.
+void WatchMaterial();
+
 // Draws and presents one frame. Does nothing unless Initialize succeeded.
 void Render();
 
-// Releases whatever exists; harmless in any state. Always true.
+// Stops the watching, then releases whatever exists; harmless in any state.
+// Always true.
 bool ShutDown();
 
 } // namespace Graphics

@@ -6,21 +6,18 @@
 #include "graphics/box/text/BoxText.h"
 #include "graphics/state/GraphicsState.h"
 #include "graphics/state/ReleaseAndClear.h"
-#include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 
 #include <windows.h>
 
-#include <string>
-
 lua_State *s_luaState = nullptr;
-
-namespace {
+MaterialFields s_loadedFields;
+bool s_materialLoaded = false;
+LoadedStamps s_loadedStamps;
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
 
-// The performance counter, the program's one clock.
 double SecondsNow() {
   LARGE_INTEGER frequency, now;
   QueryPerformanceFrequency(&frequency);
@@ -28,22 +25,40 @@ double SecondsNow() {
   return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-void ReportMissingPath(const char *key, const char *caption) {
-  const std::string text =
-      std::string("The material file ") + kMaterialPath + " gives no text for \"" + key + "\"";
-  ShowErrorBox(text.c_str(), caption);
+std::string ReadMaterial(double (*clock)(), MaterialFields *fields) {
+  if (s_luaState == nullptr) {
+    s_luaState = NewMaterialState();
+    if (s_luaState == nullptr)
+      return std::string("Lua could not start to read the material file ") + kMaterialPath;
+  }
+  const std::string failure =
+      RunMaterialFile(s_luaState, kMaterialPath, clock, ReadMaterialFields, fields);
+  if (failure.empty())
+    return failure;
+  return std::string("Failed to read the material file ") + kMaterialPath + ":\n" +
+         FitForABox(failure);
 }
 
-// A shader source is looked at before the compiler reads it, as the material
-// file is: one that is no file on disk, is past its cap or has a zero byte in
-// its name costs its stage's box. One that cannot be opened is left to the
-// compiler, whose box names it.
-bool ShaderSourceUsable(const std::string &path, const char *stage, const char *caption) {
+std::string MissingPathText(const char *key) {
+  return std::string("The material file ") + kMaterialPath + " gives no text for \"" + key + "\"";
+}
+
+std::string ShaderSourceProblem(const std::string &path, const char *stage) {
   std::string why;
   if (CheckFileOnDisk(path, kShaderSourceCap, "a shader source", &why) != FileState::kRefused)
+    return std::string();
+  return std::string("The ") + stage + "'s source " + FitForABox(why);
+}
+
+namespace {
+
+// A stage's source is looked at before the compiler reads it, as the
+// material file is; its failure costs the stage's box.
+bool ShaderSourceUsable(const std::string &path, const char *stage, const char *caption) {
+  const std::string problem = ShaderSourceProblem(path, stage);
+  if (problem.empty())
     return true;
-  const std::string text = std::string("The ") + stage + "'s source " + FitForABox(why);
-  ShowErrorBox(text.c_str(), caption);
+  ShowErrorBox(problem.c_str(), caption);
   return false;
 }
 
@@ -56,34 +71,30 @@ Material::~Material() {
 
 void LoadMaterial() {
   Material *material = s_material;
-  if (s_luaState == nullptr) {
-    s_luaState = NewMaterialState();
-    if (s_luaState == nullptr) {
-      const std::string text =
-          std::string("Lua could not start to read the material file ") + kMaterialPath;
-      ShowErrorBox(text.c_str(), "No Material");
-      return;
-    }
-  }
-
   MaterialFields fields;
-  const std::string failure =
-      RunMaterialFile(s_luaState, kMaterialPath, SecondsNow, ReadMaterialFields, &fields);
+  s_loadedStamps.material = StampOfFile(kMaterialPath);
+  const std::string failure = ReadMaterial(SecondsNow, &fields);
   if (!failure.empty()) {
-    const std::string text = std::string("Failed to read the material file ") + kMaterialPath +
-                             ":\n" + FitForABox(failure);
-    ShowErrorBox(text.c_str(), "No Material");
+    ShowErrorBox(failure.c_str(), "No Material");
     return;
   }
+  s_loadedFields = fields;
+  s_materialLoaded = true;
 
-  if (!fields.hasFragmentShaderPath)
-    ReportMissingPath("ps_path", "No Fragment Shader");
-  else if (ShaderSourceUsable(fields.fragmentShaderPath, "fragment shader", "No Fragment Shader"))
-    LoadFragmentShader(fields.fragmentShaderPath.c_str(), fields.hasColor ? fields.color : nullptr,
-                       &material->fragmentShader);
+  if (!fields.hasFragmentShaderPath) {
+    ShowErrorBox(MissingPathText("ps_path").c_str(), "No Fragment Shader");
+  } else {
+    s_loadedStamps.fragment = StampOfFile(fields.fragmentShaderPath.c_str());
+    if (ShaderSourceUsable(fields.fragmentShaderPath, "fragment shader", "No Fragment Shader"))
+      LoadFragmentShader(fields.fragmentShaderPath.c_str(),
+                         fields.hasColor ? fields.color : nullptr, &material->fragmentShader);
+  }
 
-  if (!fields.hasVertexShaderPath)
-    ReportMissingPath("vs_path", "No Vertex Shader");
-  else if (ShaderSourceUsable(fields.vertexShaderPath, "vertex shader", "No Vertex Shader"))
-    LoadVertexShader(fields.vertexShaderPath.c_str(), &material->vertexShader);
+  if (!fields.hasVertexShaderPath) {
+    ShowErrorBox(MissingPathText("vs_path").c_str(), "No Vertex Shader");
+  } else {
+    s_loadedStamps.vertex = StampOfFile(fields.vertexShaderPath.c_str());
+    if (ShaderSourceUsable(fields.vertexShaderPath, "vertex shader", "No Vertex Shader"))
+      LoadVertexShader(fields.vertexShaderPath.c_str(), &material->vertexShader);
+  }
 }

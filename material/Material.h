@@ -18,3 +18,18 @@ struct Material {
 // Runs data/DefaultMaterial.mat.lua and builds the shaders it names into
 // s_material. Reports its own failures; a stage that was not built stays empty.
 void LoadMaterial();
+
+// Editing while the program runs. StartWatching, after LoadMaterial, watches
+// the material file and the two shader files that its load named; a
+// thread of its own looks at them, and reruns the material or compiles a
+// stage once one has changed (ChangeWatch.h). TakeFinishedReload, on the
+// device's thread once a frame, puts what that built on the device: when
+// nothing is ready it is one atomic read. A stage that did not build keeps
+// its last good shader, a material that could not be read keeps everything,
+// and the window's title says what failed until it builds again; the full
+// text goes to the debug output and standard error. No reload shows a box.
+// StopWatching ends the thread, within a bound, and is safe to call when
+// nothing is watched.
+void StartWatching();
+void TakeFinishedReload();
+void StopWatching();

@@ -15,14 +15,17 @@ const char kFragmentCompilePrefix[] =
     "DirectX failed to compiled the fragment shader from the file ";
 const char kVertexCompilePrefix[] = "DirectX failed to compiled the vertex shader from the file ";
 
-void ReportCompileFailure(const char *prefix, const char *path, ID3DXBuffer *messages,
-                          const char *caption) {
-  const char *text = messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr;
-  const size_t size = messages ? messages->GetBufferSize() : 0;
-  ShowErrorBox(CompileFailureText(prefix, path, text, size).c_str(), caption);
+} // namespace
+
+CompiledStage::~CompiledStage() {
+  Release();
 }
 
-} // namespace
+void CompiledStage::Release() {
+  ReleaseAndClear(messages);
+  ReleaseAndClear(code);
+  ReleaseAndClear(constants);
+}
 
 std::string CompileFailureText(const char *prefix, const char *path, const char *messages,
                                size_t messagesSize) {
@@ -40,73 +43,110 @@ std::string CompileFailureText(const char *prefix, const char *path, const char 
   return text;
 }
 
-bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader9 **destination) {
-  ID3DXBuffer *code = nullptr;
-  ID3DXBuffer *messages = nullptr;
-  ID3DXConstantTable *constants = nullptr;
-  const HRESULT compiled = D3DXCompileShaderFromFileA(path, nullptr, nullptr, "main", "ps_3_0", 0,
-                                                      &code, &messages, &constants);
-  if (FAILED(compiled)) {
-    ReportCompileFailure(kFragmentCompilePrefix, path, messages, "No Fragment Shader");
-    ReleaseAndClear(messages);
-    ReleaseAndClear(code);
-    ReleaseAndClear(constants);
-    return false;
-  }
+bool CompileStage(ShaderStage stage, const char *path, CompiledStage *compiled) {
+  compiled->Release();
+  const char *profile = stage == ShaderStage::kVertex ? "vs_3_0" : "ps_3_0";
+  return SUCCEEDED(D3DXCompileShaderFromFileA(path, nullptr, nullptr, "main", profile, 0,
+                                              &compiled->code, &compiled->messages,
+                                              &compiled->constants));
+}
 
-  if (constants) {
+std::string FailureText(ShaderStage stage, const char *path, const CompiledStage &compiled) {
+  const char *prefix =
+      stage == ShaderStage::kVertex ? kVertexCompilePrefix : kFragmentCompilePrefix;
+  ID3DXBuffer *messages = compiled.messages;
+  return CompileFailureText(
+      prefix, path, messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr,
+      messages ? messages->GetBufferSize() : 0);
+}
+
+bool InstallFragmentShader(CompiledStage *compiled, const int *color,
+                           IDirect3DPixelShader9 **destination, std::string *why) {
+  if (compiled->constants) {
     if (color) {
       const float colorModifier[3] = {static_cast<float>(color[0]) / 255.0f,
                                       static_cast<float>(color[1]) / 255.0f,
                                       static_cast<float>(color[2]) / 255.0f};
-      constants->SetFloatArray(s_direct3dDevice, "g_colorModifier", colorModifier, 3);
+      compiled->constants->SetFloatArray(s_direct3dDevice, "g_colorModifier", colorModifier, 3);
     } else {
-      constants->SetDefaults(s_direct3dDevice);
+      compiled->constants->SetDefaults(s_direct3dDevice);
     }
   }
   // The values now live in the device's registers; nothing else sets them.
-  ReleaseAndClear(constants);
+  ReleaseAndClear(compiled->constants);
   // Warnings of a successful compile are not shown.
-  ReleaseAndClear(messages);
+  ReleaseAndClear(compiled->messages);
 
   IDirect3DPixelShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreatePixelShader(
-      static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
-  if (created)
+      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader));
+  if (created) {
+    ReleaseAndClear(*destination);
     *destination = shader;
-  else
-    ShowErrorBox("DirectX failed to create the fragment shader", "No Fragment Shader");
-  ReleaseAndClear(code);
+  } else {
+    *why = "DirectX failed to create the fragment shader";
+  }
+  ReleaseAndClear(compiled->code);
   return created;
 }
 
-bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
-  ID3DXBuffer *code = nullptr;
-  ID3DXBuffer *messages = nullptr;
-  const HRESULT compiled = D3DXCompileShaderFromFileA(
-      path, nullptr, nullptr, "main", "vs_3_0", 0, &code, &messages, &s_vertexShaderConstantTable);
-  s_meshPosition_screen.x = 0.0f;
-  s_meshPosition_screen.y = 0.0f;
-  if (FAILED(compiled)) {
-    ReportCompileFailure(kVertexCompilePrefix, path, messages, "No Vertex Shader");
-    ReleaseAndClear(messages);
-    ReleaseAndClear(code);
-    ReleaseAndClear(s_vertexShaderConstantTable);
-    return false;
-  }
-
-  if (s_vertexShaderConstantTable)
-    s_vertexShaderConstantTable->SetFloatArray(s_direct3dDevice, "g_meshPosition_screen",
-                                               &s_meshPosition_screen.x, 2);
-  ReleaseAndClear(messages);
+bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **destination,
+                         std::string *why) {
+  // The frame sets the position through the table of the shader it draws
+  // with, so the table goes with the shader.
+  ID3DXConstantTable *constants = compiled->constants;
+  compiled->constants = nullptr;
+  if (constants)
+    constants->SetFloatArray(s_direct3dDevice, "g_meshPosition_screen", &s_meshPosition_screen.x,
+                             2);
+  ReleaseAndClear(compiled->messages);
 
   IDirect3DVertexShader9 *shader = nullptr;
   const bool created = SUCCEEDED(s_direct3dDevice->CreateVertexShader(
-      static_cast<const DWORD *>(code->GetBufferPointer()), &shader));
-  if (created)
+      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader));
+  if (!created)
+    *why = "DirectX failed to create the vertex shader";
+  // With no shader before it, the table is kept even when the shader was not
+  // made, as the start-up load always has: the frame then sets the position
+  // in a table that nothing draws with.
+  if (created || *destination == nullptr) {
+    ReleaseAndClear(s_vertexShaderConstantTable);
+    s_vertexShaderConstantTable = constants;
+  } else {
+    ReleaseAndClear(constants);
+  }
+  if (created) {
+    ReleaseAndClear(*destination);
     *destination = shader;
-  else
-    ShowErrorBox("DirectX failed to create the vertex shader", "No Vertex Shader");
-  ReleaseAndClear(code);
+  }
+  ReleaseAndClear(compiled->code);
   return created;
+}
+
+bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader9 **destination) {
+  CompiledStage compiled;
+  if (!CompileStage(ShaderStage::kFragment, path, &compiled)) {
+    ShowErrorBox(FailureText(ShaderStage::kFragment, path, compiled).c_str(), "No Fragment Shader");
+    return false;
+  }
+  std::string why;
+  if (InstallFragmentShader(&compiled, color, destination, &why))
+    return true;
+  ShowErrorBox(why.c_str(), "No Fragment Shader");
+  return false;
+}
+
+bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
+  s_meshPosition_screen.x = 0.0f;
+  s_meshPosition_screen.y = 0.0f;
+  CompiledStage compiled;
+  if (!CompileStage(ShaderStage::kVertex, path, &compiled)) {
+    ShowErrorBox(FailureText(ShaderStage::kVertex, path, compiled).c_str(), "No Vertex Shader");
+    return false;
+  }
+  std::string why;
+  if (InstallVertexShader(&compiled, destination, &why))
+    return true;
+  ShowErrorBox(why.c_str(), "No Vertex Shader");
+  return false;
 }

@@ -10,6 +10,7 @@
 
 #if defined(_WIN32)
 #include <direct.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -166,6 +167,32 @@ std::string WorkingFolder() {
 #endif
   std::free(name);
   return folder;
+}
+
+FileStamp StampOfFile(const char *path) {
+  FileStamp stamp;
+#if defined(_WIN32)
+  // The attributes' write time, in 100 ns: the C library's stat gives whole
+  // seconds, in which an editor may save twice. The narrow name, as the
+  // shader compiler and the C library open it.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) &&
+      !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    stamp.onDisk = true;
+    stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+  }
+#else
+  Status status;
+  if (StatusOfPath(path, &status) == 0 && S_ISREG(status.st_mode)) {
+    stamp.onDisk = true;
+    stamp.size = static_cast<unsigned long long>(status.st_size);
+    stamp.writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+  }
+#endif
+  return stamp;
 }
 
 std::string Utf8FromUtf16(const char16_t *text, size_t length) {

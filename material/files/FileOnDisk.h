@@ -36,5 +36,23 @@ bool ReadFileOnDisk(const std::string &path, size_t cap, const char *what, std::
 // UTF-16, an unpaired surrogate, which UTF-8 cannot hold, becomes U+FFFD.
 std::string WorkingFolder();
 
+// What a file on disk is now, as far as a watcher of its changes cares: two
+// stamps differ when the file was written, replaced or removed. Anything
+// that is not a file on disk (nothing, a folder, a pipe) is not on disk.
+struct FileStamp {
+  bool onDisk = false;
+  unsigned long long size = 0;
+  // The last write, in the platform's own units (never compared across
+  // platforms, only with an earlier stamp of the same file).
+  unsigned long long writeTime = 0;
+
+  bool operator==(const FileStamp &other) const {
+    return onDisk == other.onDisk && size == other.size && writeTime == other.writeTime;
+  }
+};
+
+// The path's stamp. Allocates nothing, so that it may be looked at often.
+FileStamp StampOfFile(const char *path);
+
 // UTF-16 as UTF-8, an unpaired surrogate as U+FFFD.
 std::string Utf8FromUtf16(const char16_t *text, size_t length);

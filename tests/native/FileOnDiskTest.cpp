@@ -117,3 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<Utf16Case>);
 
 } // namespace
+
+TEST_F(FileOnDiskTest, AStampChangesWithEachSaveAndIsNotOnDiskForWhatIsNoFile) {
+  Write("shader", 10);
+  const FileStamp first = StampOfFile("shader");
+  EXPECT_TRUE(first.onDisk);
+  EXPECT_EQ(first.size, 10u);
+  EXPECT_EQ(StampOfFile("shader"), first);
+
+  // The same size, written again a moment later: only the write time tells.
+  std::filesystem::last_write_time("shader", std::filesystem::last_write_time("shader") -
+                                                 std::chrono::milliseconds(5));
+  const FileStamp older = StampOfFile("shader");
+  EXPECT_EQ(older.size, 10u);
+  EXPECT_FALSE(older == first);
+
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::filesystem::create_directory("folder");
+  for (const char *path : {"missing", "pipe", "folder"})
+    EXPECT_FALSE(StampOfFile(path).onDisk) << path;
+}

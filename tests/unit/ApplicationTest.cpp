@@ -30,9 +30,9 @@ protected:
     FakeWin32::Reset();
   }
 
-  static int RunWinMain(int showCommand = SW_SHOWNORMAL) {
-    char commandLine[] = "ignored";
-    return WinMain(kInstance, reinterpret_cast<HINSTANCE>(1), commandLine, showCommand);
+  static int RunWinMain(int showCommand = SW_SHOWNORMAL, const char *arguments = "ignored") {
+    std::string commandLine = arguments;
+    return WinMain(kInstance, reinterpret_cast<HINSTANCE>(1), commandLine.data(), showCommand);
   }
 
   static int Count(const std::string &entry) {
@@ -140,6 +140,35 @@ TEST_F(ApplicationTest, ClosingTheWindowEndsTheLoopShutsDownOnceAfterItIsGoneAnd
   EXPECT_EQ(Count("Graphics::Render"), 1);
 }
 
+struct WatchCase {
+  const char *name;
+  const char *commandLine;
+  int watched;
+};
+
+class WatchTest : public ApplicationTest, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(WatchTest, TheFilesAreWatchedAfterInitializeBeforeAnyFrameUnlessTheLineSaysNoWatch) {
+  FakeWin32::state.peeks = {Empty(), Message(WM_QUIT, 0)};
+
+  RunWinMain(SW_SHOWNORMAL, GetParam().commandLine);
+
+  ASSERT_EQ(Count("Graphics::WatchMaterial"), GetParam().watched);
+  if (GetParam().watched) {
+    const int watched = CallLog::IndexOf("Graphics::WatchMaterial");
+    EXPECT_LT(
+        CallLog::IndexOf("Graphics::Initialize(" + CallLog::Handle(FakeWin32::MainWindow()) + ")"),
+        watched);
+    EXPECT_LT(watched, CallLog::IndexOf("Graphics::Render"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WatchTest,
+                         ::testing::Values(WatchCase{"Empty", "", 1},
+                                           WatchCase{"OtherWords", "ignored -x", 1},
+                                           WatchCase{"NoWatch", "-x --no-watch", 0}),
+                         CaseName<WatchCase>);
+
 TEST_F(ApplicationTest, QuitPostedFromElsewhereGivesItsCodeAsTheExitCode) {
   FakeWin32::state.peeks = {Empty(), Message(WM_QUIT, 42)};
 
@@ -231,6 +260,7 @@ TEST_F(ApplicationTest, FailedInitializeEndsTheRunAtOnceWithoutFrames) {
   EXPECT_EQ(Count("PeekMessageA"), 0);
   EXPECT_EQ(Count("Movement::Update"), 0);
   EXPECT_EQ(Count("Graphics::Render"), 0);
+  EXPECT_EQ(Count("Graphics::WatchMaterial"), 0);
   EXPECT_EQ(Count("Graphics::ShutDown"), 1);
 }
 

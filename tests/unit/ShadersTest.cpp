@@ -278,3 +278,79 @@ TEST_F(ShadersFromTheMaterialTest, ABrokenFragmentShaderIsReportedAndTheVertexSh
 }
 
 } // namespace
+
+namespace {
+
+// A reload's install on a stage that has a shader: the new one replaces it,
+// the old one released once, only when the new one is made; a failure
+// keeps the old one, says why and shows no box.
+struct ReplaceCase {
+  const char *name;
+  ShaderStage stage;
+  bool createFails;
+};
+
+class ReplaceTest : public ShadersTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+int Refs(const void *object) {
+  return static_cast<int>(FakeD3D::state.byInterface.at(object)->refs);
+}
+
+TEST_P(ReplaceTest, TheOldShaderIsReleasedOnceOnlyWhenTheNewOneIsMade) {
+  const ReplaceCase &c = GetParam();
+  const bool vertex = c.stage == ShaderStage::kVertex;
+  ASSERT_TRUE(vertex ? LoadVertexShader("data/q.hlsl", &s_material->vertexShader)
+                     : LoadFragmentShader("data/q.hlsl", nullptr, &s_material->fragmentShader));
+  void *const old = vertex ? static_cast<void *>(s_material->vertexShader)
+                           : static_cast<void *>(s_material->fragmentShader);
+  ID3DXConstantTable *const oldTable = s_vertexShaderConstantTable;
+  s_meshPosition_screen = {0.5f, -0.25f};
+  if (c.createFails)
+    FakeD3D::state.failing.insert(vertex ? "CreateVertexShader" : "CreatePixelShader");
+
+  CompiledStage compiled;
+  ASSERT_TRUE(CompileStage(c.stage, "data/q.hlsl", &compiled));
+  std::string why;
+  const bool installed =
+      vertex ? InstallVertexShader(&compiled, &s_material->vertexShader, &why)
+             : InstallFragmentShader(&compiled, nullptr, &s_material->fragmentShader, &why);
+  void *const now = vertex ? static_cast<void *>(s_material->vertexShader)
+                           : static_cast<void *>(s_material->fragmentShader);
+
+  EXPECT_EQ(installed, !c.createFails);
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+  if (c.createFails) {
+    EXPECT_EQ(now, old);
+    EXPECT_EQ(Refs(old), 1);
+    EXPECT_EQ(why, vertex ? "DirectX failed to create the vertex shader"
+                          : "DirectX failed to create the fragment shader");
+    EXPECT_EQ(s_vertexShaderConstantTable, oldTable);
+  } else {
+    EXPECT_NE(now, old);
+    EXPECT_EQ(Refs(old), 0);
+    EXPECT_EQ(Refs(now), 1);
+    if (vertex) {
+      EXPECT_NE(s_vertexShaderConstantTable, oldTable);
+      EXPECT_EQ(Refs(oldTable), 0);
+    }
+  }
+  // The quad stays where it was: only the start-up load puts it at the origin.
+  EXPECT_EQ(s_meshPosition_screen.x, 0.5f);
+  EXPECT_EQ(s_meshPosition_screen.y, -0.25f);
+  // Nothing of the compile is left but the shader, and the vertex stage's table.
+  std::vector<std::string> left;
+  for (const std::string &label : FakeD3D::Unreleased())
+    if (label.rfind("code", 0) == 0 || label.rfind("messages", 0) == 0)
+      left.push_back(label);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ReplaceTest,
+                         ::testing::Values(ReplaceCase{"Vertex", ShaderStage::kVertex, false},
+                                           ReplaceCase{"Fragment", ShaderStage::kFragment, false},
+                                           ReplaceCase{"VertexNotMade", ShaderStage::kVertex, true},
+                                           ReplaceCase{"FragmentNotMade", ShaderStage::kFragment,
+                                                       true}),
+                         CaseName<ReplaceCase>);
+
+} // namespace

@@ -22,6 +22,10 @@ bool Initialize(HWND window) {
   return ShellStandIns::initializeResult;
 }
 
+void WatchMaterial() {
+  RECORD_CALL("Graphics::WatchMaterial");
+}
+
 void Render() {
   RECORD_CALL("Graphics::Render");
 }

@@ -24,10 +24,11 @@ WINE = [paths.wine_script("wine-emulator"), os.environ["WINEPREFIX"]]
 PROGRAM = paths.program()
 
 
-def frame_rate(program):
+def frame_rate(program, arguments=()):
     """Median of Wine's fps reports over one run, the first two seconds left out."""
     with tempfile.TemporaryFile() as said:
-        game = Game(directory=REPO, exe=program, env={"WINEDEBUG": "fps"}, stderr=said)
+        game = Game(directory=REPO, exe=program, arguments=arguments, env={"WINEDEBUG": "fps"},
+                    stderr=said)
         game.window()
         time.sleep(SECONDS)
         game.close()
@@ -84,12 +85,52 @@ def runaway(material):
     return seconds, peak
 
 
+RELOADS = 10
+
+
+def reloads():
+    """While the fragment shader is saved again and again, each reload taken:
+    how long the window takes to answer a message (the loop takes messages
+    between frames, so this bounds the longest frame, the probe's round trip
+    included), and Wine's fps reports."""
+    with tempfile.TemporaryFile() as said:
+        game = Game(env={"WINEDEBUG": "fps"}, stderr=said)
+        game.window()
+        time.sleep(2)
+        shader = os.path.join(game.scratch, "data", "Quad.ps.hlsl")
+        with open(shader) as f:
+            source = f.read()
+        answers = []
+        for index in range(RELOADS):
+            with open(shader, "w") as f:
+                f.write(source + "// save %d\n" % index)
+            started = time.monotonic()
+            while time.monotonic() - started < 1.0:
+                asked = time.monotonic()
+                game.command("answers 5000", 10)
+                answers.append(time.monotonic() - asked)
+        game.close()
+        game.exit_code(30000)
+        game.stop()
+        said.seek(0)
+        rates = [float(v) for v in FPS.findall(said.read())]
+    return answers, rates[2:] or rates
+
+
 def main():
     print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
 
     program = [frame_rate(PROGRAM) for _ in range(RUNS)]
-    print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), %d runs of %.0f s: %s fps"
-          % (RUNS, SECONDS, spread(program)))
+    print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), watching its files, "
+          "%d runs of %.0f s: %s fps" % (RUNS, SECONDS, spread(program)))
+    unwatched = [frame_rate(PROGRAM, ("--no-watch",)) for _ in range(RUNS)]
+    print("   with --no-watch: %s fps; watching / not: %.3f"
+          % (spread(unwatched), statistics.median(program) / statistics.median(unwatched)))
+    answers, rates = reloads()
+    print("   %d saves of the fragment shader, one a second: the window's longest answer %.1f ms "
+          "(median %.1f ms, %d asked); %s fps meanwhile"
+          % (RELOADS, 1000 * max(answers), 1000 * statistics.median(answers), len(answers),
+             spread(rates)))
 
     launches, windows = startup_latency()
     print("2. start-up, launch to the first picture with the quad, %d launches, warm prefix: %s ms"

@@ -1,0 +1,231 @@
+"""Editing while the program runs: a saved shader or material shows at once,
+a broken save keeps the last good picture and says why in the title."""
+
+import os
+import re
+import threading
+import time
+
+import pytest
+
+from harness.pictures import close_color, quad_bounds, quad_shown
+
+TITLE = "My Game Window"
+GREEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0);\n}\n"
+# The error is on line 3: a name that nothing declares.
+BROKEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0) * g_missing;\n}\n"
+# Slow comparisons of long strings: stopped by the 2 s bound.
+RUNAWAY_MATERIAL = ("local s = '\\0' for i = 1, 17 do s = s .. s end\n"
+                    "while true do local x = s < s end\n")
+# How long a save may take to reach the screen, and a wait for anything
+# that must not happen.
+SHOWN_WITHIN_S = 1.0
+QUIET_S = 1.0
+
+
+class Watched:
+    """A game whose standard error is kept, in a scratch folder whose data/
+    files the test rewrites."""
+
+    def __init__(self, launch, tmp_path, arguments=()):
+        self.log_path = tmp_path / "stderr.txt"
+        self.log = open(self.log_path, "wb")
+        self.game = launch(stderr=self.log, arguments=arguments)
+        self.game.window()
+
+    def path(self, name):
+        return os.path.join(self.game.scratch, "data", name)
+
+    def read(self, name):
+        with open(self.path(name)) as f:
+            return f.read()
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+
+    def said(self, line_start):
+        """How many lines of standard error start so."""
+        self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return sum(1 for line in f if line.startswith(line_start))
+
+    def title(self):
+        return self.game.window()["title"]
+
+    def wait_for_title(self, predicate, timeout_s=8):
+        deadline = time.monotonic() + timeout_s
+        while True:
+            title = self.title()
+            if predicate(title) or time.monotonic() > deadline:
+                return title
+            time.sleep(0.1)
+
+    def wait_until(self, predicate, timeout_s):
+        deadline = time.monotonic() + timeout_s
+        while not predicate() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return predicate()
+
+    def answers(self):
+        return self.game.command("answers 200", 10)["answered"]
+
+
+def centre(image):
+    bounds = quad_bounds(image)
+    assert bounds, "no quad on the screen"
+    return image.pixel((bounds[0] + bounds[2]) // 2, (bounds[1] + bounds[3]) // 2)
+
+
+def green(image):
+    return quad_shown(image) and close_color(centre(image), (0, 255, 0))
+
+
+def default_tint(image):
+    # The middle of the quad: the mean of its greys (125), tinted 255, 204, 153.
+    return quad_shown(image) and close_color(centre(image), (125, 100, 75), 10)
+
+
+@pytest.fixture
+def watched(launch, tmp_path):
+    return Watched(launch, tmp_path)
+
+
+def test_a_saved_fragment_shader_shows_a_broken_one_keeps_the_picture_a_mended_one_returns(
+        watched):
+    game = watched.game
+    original = watched.read("Quad.ps.hlsl")
+    assert default_tint(game.wait_for_client(default_tint))
+
+    watched.write("Quad.ps.hlsl", GREEN_SHADER)
+    saved = time.monotonic()
+    image = game.wait_for_client(green, SHOWN_WITHIN_S)
+    assert green(image), "the new shader's colour did not show within %.1f s: %r" % (
+        SHOWN_WITHIN_S, centre(image))
+    assert time.monotonic() - saved <= SHOWN_WITHIN_S + 0.5
+    assert watched.title() == TITLE
+
+    watched.write("Quad.ps.hlsl", BROKEN_SHADER)
+    title = watched.wait_for_title(lambda t: t != TITLE)
+    assert re.fullmatch(TITLE + r" - fragment shader: data/Quad\.ps\.hlsl:3:\d+: .+",
+                        title), title
+    assert watched.answers(), "the window did not answer after a broken save"
+    assert green(game.client()), "a broken save did not keep the last good picture"
+    assert watched.said("DirectX failed to compiled the fragment shader") == 1
+
+    watched.write("Quad.ps.hlsl", original)
+    assert watched.wait_for_title(lambda t: t == TITLE) == TITLE
+    assert default_tint(game.wait_for_client(default_tint, 2))
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_new_colour_in_the_material_applies_at_once(watched):
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    watched.write("DefaultMaterial.mat.lua", watched.read("DefaultMaterial.mat.lua").replace(
+        "{ 255, 204, 153 }", "{ 0, 255, 0 }"))
+
+    def tinted_green(image):
+        return quad_shown(image) and close_color(centre(image), (0, 125, 0), 10)
+
+    image = game.wait_for_client(tinted_green, 3)
+    assert tinted_green(image), centre(image)
+    assert watched.title() == TITLE
+
+
+def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
+    game = watched.game
+    reloaded = "Reloaded the fragment shader"
+    assert default_tint(game.wait_for_client(default_tint))
+
+    temporary = watched.path("Quad.ps.hlsl.tmp")
+    with open(temporary, "w") as f:
+        f.write(GREEN_SHADER)
+    os.replace(temporary, watched.path("Quad.ps.hlsl"))
+    assert watched.wait_until(lambda: watched.said(reloaded) == 1, 3)
+    assert green(game.wait_for_client(green, 2))
+
+    # Missing for longer than a look and the settle time together: the
+    # missing file is waited for, not taken.
+    os.remove(watched.path("Quad.ps.hlsl"))
+    time.sleep(0.5)
+    watched.write("Quad.ps.hlsl", GREEN_SHADER.replace("1.0, 0.0, 1.0", "0.0, 1.0, 1.0"))
+
+    def blue(image):
+        return quad_shown(image) and close_color(centre(image), (0, 0, 255))
+
+    assert blue(game.wait_for_client(blue, 3))
+    time.sleep(QUIET_S)
+    assert watched.said(reloaded) == 2
+    assert watched.said("DirectX failed") == 0
+    assert watched.title() == TITLE
+
+
+def test_the_quad_keeps_its_position_when_the_vertex_shader_is_reloaded_under_a_held_key(
+        watched):
+    game = watched.game
+    image = game.wait_for_client(quad_shown)
+    before = quad_bounds(image)
+    # The same shader, drawing the quad at half its size about its own
+    # centre: the reload shows in its size, the position in its centre.
+    smaller = watched.read("Quad.vs.hlsl").replace("position * 0.25", "position * 0.125")
+    assert smaller != watched.read("Quad.vs.hlsl")
+
+    saver = threading.Timer(0.2, watched.write, ("Quad.vs.hlsl", smaller))
+    saver.start()
+    shortest, _ = game.hold_key("Right", 0.6)
+    saver.join()
+    assert watched.wait_until(lambda: watched.said("Reloaded the vertex shader") == 1, 3)
+
+    image = game.wait_for_client(quad_shown, 2)
+    after = quad_bounds(image)
+    width_before = before[2] - before[0]
+    width_after = after[2] - after[0]
+    assert abs(width_after - width_before / 2) <= 3, (before, after)
+    # One unit a second is half the client area's width. Had the reload put
+    # the quad back at the origin, it would have moved only for the time
+    # after the reload.
+    moved = (after[0] + after[2]) / 2 - (before[0] + before[2]) / 2
+    least = 0.9 * shortest * image.width / 2
+    assert moved >= least, "the quad moved %d pixels, not at least %d" % (moved, least)
+
+
+def test_a_runaway_material_on_reload_is_stopped_while_the_window_answers(watched):
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    watched.write("DefaultMaterial.mat.lua", RUNAWAY_MATERIAL)
+    started = time.monotonic()
+    unanswered = 0
+    title = TITLE
+    while title == TITLE and time.monotonic() - started < 8:
+        unanswered += not watched.answers()
+        title = watched.title()
+    assert unanswered == 0, "%d of the window's answers did not come during the run" % unanswered
+    assert re.fullmatch(TITLE + r" - material: data/DefaultMaterial\.mat\.lua:2: stopped after "
+                        r"2\.\d s:", title), title
+    assert default_tint(game.client()), "the runaway did not keep the last good picture"
+
+    # Closing while the next one runs, which is taken within a quarter of a
+    # second of the save and runs for 2 s: the run is stopped, and the exit
+    # is 0.
+    watched.write("DefaultMaterial.mat.lua", RUNAWAY_MATERIAL + "-- again\n")
+    time.sleep(0.6)
+    game.close()
+    assert game.exit_code(5000) == 0
+    assert watched.said("Failed to read the material file") == 1
+
+
+def test_with_no_watch_a_saved_shader_is_not_taken(launch, tmp_path):
+    watched = Watched(launch, tmp_path, arguments=("--no-watch",))
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    watched.write("Quad.ps.hlsl", GREEN_SHADER)
+    time.sleep(QUIET_S)
+    assert default_tint(game.client())
+    watched.write("Quad.ps.hlsl", BROKEN_SHADER)
+    time.sleep(QUIET_S)
+    assert watched.title() == TITLE
+    assert default_tint(game.client())
+    assert watched.said("Reloaded") == 0
+    assert watched.said("DirectX") == 0
