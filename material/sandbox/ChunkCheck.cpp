@@ -229,32 +229,35 @@ private:
       const Instruction i = code[static_cast<size_t>(pc)];
       const int op = GET_OPCODE(i);
       const int a = GETARG_A(i), b = GETARG_B(i), c = GETARG_C(i);
-      const std::string where = Where(depth, pc, i);
+      // Written only for a failure: written for every instruction, it would
+      // cost more than the rest of the check, in one step that the clock
+      // does not see.
+      const auto where = [&] { return Where(depth, pc, i); };
       auto registers = [&](int first, int count) {
         return count <= 0 || first + count <= stack ||
-               Fail(where + "register " + std::to_string(first + count - 1) +
+               Fail(where() + "register " + std::to_string(first + count - 1) +
                     " beyond the function's " + std::to_string(stack));
       };
       auto reg = [&](int r) { return registers(r, 1); };
       auto constant = [&](int k) {
-        return k < constantCount || Fail(where + "constant " + std::to_string(k) +
+        return k < constantCount || Fail(where() + "constant " + std::to_string(k) +
                                          " beyond the function's " + std::to_string(constantCount));
       };
       auto rk = [&](int x) { return ISK(x) ? constant(INDEXK(x)) : reg(x); };
       auto upvalue = [&](int u) {
-        return u < upvalueCount || Fail(where + "upvalue " + std::to_string(u) +
+        return u < upvalueCount || Fail(where() + "upvalue " + std::to_string(u) +
                                         " beyond the function's " + std::to_string(upvalueCount));
       };
       // An EXTRAARG is a part of the instruction before it, never run on its
       // own: no jump lands on it.
       auto target = [&](int to) {
-        return ((to >= 0 && to < size) || Fail(where + "a jump out of the function")) &&
+        return ((to >= 0 && to < size) || Fail(where() + "a jump out of the function")) &&
                (GET_OPCODE(code[static_cast<size_t>(to)]) != OP_EXTRAARG ||
-                Fail(where + "a jump onto an EXTRAARG"));
+                Fail(where() + "a jump onto an EXTRAARG"));
       };
       auto followedBy = [&](OpCode next) {
         return (pc + 1 < size && GET_OPCODE(code[static_cast<size_t>(pc + 1)]) == next) ||
-               Fail(where + "not followed by " + luaP_opnames[next]);
+               Fail(where() + "not followed by " + luaP_opnames[next]);
       };
       // The instructions that leave the stack's top open after their results,
       // which start at their own register, and those that take them: the
@@ -273,13 +276,13 @@ private:
                GETARG_B(x) == 0;
       };
       if (opensTop(i) && !(pc + 1 < size && takesTop(code[static_cast<size_t>(pc + 1)])))
-        Fail(where + "its results are not taken by the next instruction");
+        Fail(where() + "its results are not taken by the next instruction");
       if (takesTop(i) && !(pc > 0 && opensTop(code[static_cast<size_t>(pc - 1)])))
-        Fail(where + "it takes results that the previous instruction did not give");
+        Fail(where() + "it takes results that the previous instruction did not give");
       if (takesTop(i) && pc > 0 && opensTop(code[static_cast<size_t>(pc - 1)])) {
         const int first = GETARG_A(code[static_cast<size_t>(pc - 1)]);
         if (op == OP_RETURN ? a > first : a >= first)
-          Fail(where + "its own register " + std::to_string(a) +
+          Fail(where() + "its own register " + std::to_string(a) +
                (op == OP_RETURN ? " lies above the results it returns (from "
                                 : " lies at or above the results it takes (from ") +
                std::to_string(first) + ")");
@@ -324,8 +327,8 @@ private:
         break;
       case OP_NEWTABLE:
         // The sizes are floating-point bytes: beyond 2^30 they overflow an int.
-        reg(a) && (((b >> 3) & 0x1f) <= 28 || Fail(where + "a table too large")) &&
-            (((c >> 3) & 0x1f) <= 28 || Fail(where + "a table too large"));
+        reg(a) && (((b >> 3) & 0x1f) <= 28 || Fail(where() + "a table too large")) &&
+            (((c >> 3) & 0x1f) <= 28 || Fail(where() + "a table too large"));
         break;
       case OP_SELF:
         registers(a, 2) && reg(b) && rk(c);
@@ -339,7 +342,7 @@ private:
         reg(a) && rk(b) && rk(c);
         break;
       case OP_CONCAT:
-        reg(a) && (b < c || Fail(where + "fewer than two values to join")) && reg(c);
+        reg(a) && (b < c || Fail(where() + "fewer than two values to join")) && reg(c);
         break;
       case OP_JMP:
         registers(0, a) && target(pc + 1 + GETARG_sBx(i));
@@ -360,13 +363,13 @@ private:
         break;
       case OP_TAILCALL:
         // Its results are the caller's: C is always 0.
-        reg(a) && registers(a, b) && (c == 0 || Fail(where + "results counted in a tail call"));
+        reg(a) && registers(a, b) && (c == 0 || Fail(where() + "results counted in a tail call"));
         break;
       case OP_RETURN:
         // The values R(A) up to R(A+B-2), or up to the top; either way the
         // top ends at most at the frame's end.
         (a + (b > 0 ? b - 1 : 0) <= stack ||
-         Fail(where + "values beyond the function's " + std::to_string(stack) + " registers"));
+         Fail(where() + "values beyond the function's " + std::to_string(stack) + " registers"));
         break;
       case OP_FORLOOP:
         registers(a, 4) && target(pc + 1 + GETARG_sBx(i));
@@ -388,27 +391,27 @@ private:
           if (followedBy(OP_EXTRAARG)) {
             const int block = GETARG_Ax(code[static_cast<size_t>(pc + 1)]);
             if (block < 1 || block > (INT_MAX - MAXARG_B) / LFIELDS_PER_FLUSH)
-              Fail(where + "a list block out of range");
+              Fail(where() + "a list block out of range");
           }
         }
         break;
       }
       case OP_CLOSURE:
-        reg(a) && (GETARG_Bx(i) < childCount || Fail(where + "a function that is not there"));
+        reg(a) && (GETARG_Bx(i) < childCount || Fail(where() + "a function that is not there"));
         break;
       case OP_VARARG:
-        (vararg || Fail(where + "varargs in a function that takes none")) && reg(a) &&
+        (vararg || Fail(where() + "varargs in a function that takes none")) && reg(a) &&
             registers(a, b - 1);
         break;
       case OP_EXTRAARG: {
         const Instruction before = pc > 0 ? code[static_cast<size_t>(pc - 1)] : 0;
         (GET_OPCODE(before) == OP_LOADKX ||
          (GET_OPCODE(before) == OP_SETLIST && GETARG_C(before) == 0) ||
-         Fail(where + "an EXTRAARG of no LOADKX or SETLIST"));
+         Fail(where() + "an EXTRAARG of no LOADKX or SETLIST"));
         break;
       }
       default:
-        Fail(where + "not an instruction of Lua 5.2");
+        Fail(where() + "not an instruction of Lua 5.2");
       }
     }
   }

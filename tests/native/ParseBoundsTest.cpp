@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -135,10 +136,46 @@ std::string CollidingLongStrings() {
   return text + "}\n" + kTable;
 }
 
+// Precompiled chunks of as many instructions as the file's cap allows (four
+// bytes each, and four of line information): checked, loaded and run, and
+// one that ends in an error whose value is named by working back through
+// all of them.
+const int kChunkInstructions = 120000;
+
+std::string ChunkOfMoves() {
+  ChunkFunction main;
+  main.stack = 3;
+  main.constants = {ChunkConstant::Text("vs_path"), ChunkConstant::Text("v"),
+                    ChunkConstant::Text("ps_path"), ChunkConstant::Text("p")};
+  main.code = {Abc(OP_NEWTABLE, 0, 0, 2)};
+  for (int i = 0; i < kChunkInstructions; ++i)
+    main.code.push_back(Abc(OP_MOVE, 1 + i % 2, 0, 0));
+  main.code.push_back(Abc(OP_SETTABLE, 0, RKASK(0), RKASK(1)));
+  main.code.push_back(Abc(OP_SETTABLE, 0, RKASK(2), RKASK(3)));
+  main.code.push_back(Abc(OP_RETURN, 0, 2, 0));
+  main.code.push_back(Abc(OP_RETURN, 0, 1, 0));
+  return ChunkWriter::Write(main);
+}
+
+std::string ChunkOfKeysKeyedByTheOneBefore() {
+  ChunkFunction main;
+  main.stack = 3;
+  main.constants = {ChunkConstant::Text("x")};
+  main.code = {Abc(OP_NEWTABLE, 0, 0, 0), Abc(OP_LOADNIL, 1, 0, 0)};
+  for (int i = 0; i < kChunkInstructions; ++i)
+    main.code.push_back(Abc(OP_GETTABLE, 1, 0, 1));
+  main.code.push_back(Abc(OP_GETTABLE, 2, 1, RKASK(0)));
+  main.code.push_back(Abc(OP_RETURN, 0, 1, 0));
+  return ChunkWriter::Write(main);
+}
+
 struct WorstCase {
   const char *name;
   std::function<std::string()> file;
 };
+
+// A failure names its case, not the bytes of its parameter.
+void PrintTo(const WorstCase &worst, std::ostream *out) { *out << worst.name; }
 
 class ParseGapTest : public SandboxFixture, public ::testing::WithParamInterface<WorstCase> {};
 
@@ -238,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                     return "local t = {" + Numbered("%de-300,", 200000, kPromisedFileBytes - 100) +
                            "}\n" + kTable;
                   }},
-        WorstCase{"StringsThatLuasHashPutsInOnePlace", CollidingLongStrings}),
+        WorstCase{"StringsThatLuasHashPutsInOnePlace", CollidingLongStrings},
+        WorstCase{"APrecompiledChunkAtTheCap", ChunkOfMoves},
+        WorstCase{"AnErrorNamedThroughAChunkAtTheCap", ChunkOfKeysKeyedByTheOneBefore}),
     CaseName<WorstCase>);
 
 using ParseBoundsTest = SandboxFixture;
@@ -249,15 +288,7 @@ using ParseBoundsTest = SandboxFixture;
 // its value. The search stops short of the program's stack, and a name it
 // could not find is "?", as Lua writes one.
 TEST_F(ParseBoundsTest, ANameIsSearchedForNoDeeperThanTheStackAllows) {
-  ChunkFunction main;
-  main.stack = 3;
-  main.constants = {ChunkConstant::Text("x")};
-  main.code = {Abc(OP_NEWTABLE, 0, 0, 0), Abc(OP_LOADNIL, 1, 0, 0)};
-  for (int i = 0; i < 120000; ++i)
-    main.code.push_back(Abc(OP_GETTABLE, 1, 0, 1));
-  main.code.push_back(Abc(OP_GETTABLE, 2, 1, RKASK(0)));
-  main.code.push_back(Abc(OP_RETURN, 0, 1, 0));
-  WriteMaterial(ChunkWriter::Write(main));
+  WriteMaterial(ChunkOfKeysKeyedByTheOneBefore());
   std::string why;
 
   const size_t used = OnTheProgramsStack([&] { why = Refused(); });
