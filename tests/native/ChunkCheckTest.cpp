@@ -335,6 +335,56 @@ INSTANTIATE_TEST_SUITE_P(Depths, ValidBuiltChunkTest,
                                            NestingCase{"NestedToTheLimit", kMaxFunctionNesting}),
                          CaseName<NestingCase>);
 
+// Each of the check's counts from both sides: Lua's own maximum, or the
+// last index that the parent has, is read; one past it is refused.
+struct EdgeCase {
+  const char *name;
+  std::function<void(ChunkFunction &)> change;
+  const char *why; // null: read in full
+};
+
+class ChunkEdgeTest : public SandboxFixture, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(ChunkEdgeTest, TheLimitIsReadAndOnePastItRefused) {
+  ChunkFunction main = ValidMaterial();
+  GetParam().change(main);
+  WriteMaterial(ChunkWriter::Write(main));
+  if (GetParam().why == nullptr) {
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(fields_.fragmentShaderPath, "data/p.hlsl");
+    return;
+  }
+  const std::string text = Refused();
+  EXPECT_NE(text.find("damaged precompiled chunk"), std::string::npos) << text;
+  EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
+}
+
+ChunkFunction Capturing(uint8_t inStack, uint8_t index) {
+  ChunkFunction child = Returning();
+  child.upvalues = {{inStack, index}};
+  return child;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ChunkEdgeTest,
+    ::testing::Values(
+        EdgeCase{"TheMostUpvaluesThatLuaAllows",
+                 [](ChunkFunction &f) { f.upvalues.resize(255, {0, 0}); }, nullptr},
+        EdgeCase{"OneUpvalueMore", [](ChunkFunction &f) { f.upvalues.resize(256, {0, 0}); },
+                 "a function has 256 upvalues, more than the 255 that Lua allows"},
+        // The valid material's frame has 3 registers and 1 upvalue.
+        EdgeCase{"CapturingTheParentsLastRegister",
+                 [](ChunkFunction &f) { f.children.push_back(Capturing(1, 2)); }, nullptr},
+        EdgeCase{"CapturingTheFirstRegisterPastIt",
+                 [](ChunkFunction &f) { f.children.push_back(Capturing(1, 3)); },
+                 "a function captures a register beyond its parent's"},
+        EdgeCase{"CapturingTheParentsLastUpvalue",
+                 [](ChunkFunction &f) { f.children.push_back(Capturing(0, 0)); }, nullptr},
+        EdgeCase{"CapturingTheFirstUpvaluePastIt",
+                 [](ChunkFunction &f) { f.children.push_back(Capturing(0, 1)); },
+                 "a function captures an upvalue that its parent does not have"}),
+    CaseName<EdgeCase>);
+
 TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {
   const std::string chunk = ChunkWriter::Write(ValidMaterial());
   WriteMaterial(chunk.substr(0, chunk.size() / 2));

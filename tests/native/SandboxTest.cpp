@@ -17,6 +17,9 @@ const size_t kPromisedFileBytes = 1 * kMiB;
 const size_t kPromisedMemory = 64 * kMiB;
 const double kPromisedSeconds = 2.0;
 const char kPromisedInstructions[] = "10 million";
+// The most values that Lua 5.2's parser lets one return give: its frames
+// hold 250 registers.
+const int kMostValuesReturned = 249;
 
 // How a material file is read and run.
 using SandboxTest = SandboxFixture;
@@ -272,6 +275,23 @@ TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
   EXPECT_EQ(Run(), "");
 }
 
+TEST_F(SandboxBoundsTest, AStoppedRunSaysTheTimeItTookNotTheBound) {
+  // Looks 0.37 s apart: the first past the 2 s bound is at 2.22 s, which a
+  // text that gave the bound, or the time of the look before, would not say.
+  WriteMaterial("while true do end");
+  EXPECT_EQ(Refused(TestClock::Stepping(0.37)),
+            "data/DefaultMaterial.mat.lua:1: stopped after 2.2 s:\na material file must return "
+            "its table without running so long");
+
+  std::string file;
+  while (file.size() < 64 * 1024)
+    file += "-- a comment to be read, and read, and read\n";
+  WriteMaterial(file + MaterialWith(""));
+  EXPECT_EQ(Refused(TestClock::Stepping(0.37)),
+            "data/DefaultMaterial.mat.lua: stopped after 2.2 s of reading it:\na material file "
+            "must be read and run within 2 s");
+}
+
 TEST_F(SandboxBoundsTest, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
   // A path of 128 KiB, whose copy the C++ heap refuses.
   WriteMaterial("local s = 'v' for i = 1, 17 do s = s .. s end\n"
@@ -337,6 +357,27 @@ TEST_F(SandboxBoundsTest, WhatTheParseAllowsAStringIsTakenBackBeforeTheFileRuns)
 
   WriteMaterial(written + "local u = s .. p\n" + padding + MaterialWith(""));
   EXPECT_EQ(Refused(), "not enough memory");
+}
+
+// A file that returns as many values as a Lua function's frame can hold, its
+// material last: its table is read with all of them on the stack, which
+// Lua's API checks (on in these tests) hold the reader to. One value more
+// is past what the parser allows.
+std::string Returning(int values) {
+  std::string file = "return ";
+  for (int i = 1; i < values; ++i)
+    file += std::to_string(i) + ", ";
+  return file + "{ vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl' }\n";
+}
+
+TEST_F(SandboxBoundsTest, AFileThatReturnsTheMostValuesAFrameHoldsIsRead) {
+  WriteMaterial(Returning(kMostValuesReturned));
+  ASSERT_EQ(Run(), "");
+  EXPECT_EQ(fields_.fragmentShaderPath, "data/q.ps.hlsl");
+  EXPECT_EQ(lua_gettop(state_), 0);
+
+  WriteMaterial(Returning(kMostValuesReturned + 1));
+  EXPECT_NE(Refused().find("function or expression too complex"), std::string::npos);
 }
 
 TEST_F(SandboxBoundsTest, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
