@@ -27,7 +27,8 @@ def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, 
         "data/Quad.vs.hlsl")], names
     folder = tmp_path / top
     readme = (folder / "README.txt").read_text()
-    for words in ("MyGame.exe", "d3dx9_43.dll", "DirectX End-User Runtime (June 2010)"):
+    for words in ("MyGame.exe", "d3dx9_43.dll", "DirectX End-User Runtime (June 2010)",
+                  "--no-watch"):
         assert words in readme, "README.txt does not mention %s" % words
 
     game = launch(directory=str(folder), exe=str(folder / "MyGame.exe"))
