@@ -20,13 +20,13 @@ struct lua_State;
 //
 // Bytes that the file may have, looked at before anything is read.
 constexpr size_t kMaterialFileCap = size_t{1} * 1024 * 1024;
-// Lua instructions: a plain endless loop meets this in about 35 ms, one that
-// makes garbage on every pass in about a second.
+// Lua instructions: a plain endless loop meets this long before the clock's
+// bound; one that makes garbage on every pass may meet the clock first.
 constexpr long kMaterialInstructionBudget = 10000000;
 // Seconds, from the open of the file: for a parse that is slow (names
 // resolved through many nested functions, constants that share one hash)
 // and for instructions that are slow one by one. Honest files that work hard
-// (a few million instructions, some MiB of tables) take well under 0.5 s.
+// (a few million instructions, some MiB of tables) end well inside it.
 // The box says how long the run really took.
 constexpr double kMaterialSecondsBudget = 2.0;
 // Bytes that the state may hold at once; past it Lua raises "not enough

@@ -56,7 +56,8 @@ class Shown:
     ((109, 80, 60), (100, 80, 60), False),
     ((100, 80, 51), (100, 80, 60), False),
     ((0, 0, 0), (255, 255, 255), False),
-])
+], ids=["same", "each_channel_at_the_tolerance", "red_one_past", "blue_one_past_below",
+        "black_for_white"])
 def test_a_colour_is_close_only_when_every_channel_is(actual, expected, close):
     assert close_color(actual, expected) is close
 

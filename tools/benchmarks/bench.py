@@ -120,10 +120,14 @@ def reloads():
 def main():
     print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
 
-    program = [frame_rate(PROGRAM) for _ in range(RUNS)]
+    # Taken in turns, so that the machine's drift and the first run's warm-up
+    # fall on both alike.
+    program, unwatched = [], []
+    for _ in range(RUNS):
+        program.append(frame_rate(PROGRAM))
+        unwatched.append(frame_rate(PROGRAM, ("--no-watch",)))
     print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), watching its files, "
           "%d runs of %.0f s: %s fps" % (RUNS, SECONDS, spread(program)))
-    unwatched = [frame_rate(PROGRAM, ("--no-watch",)) for _ in range(RUNS)]
     print("   with --no-watch: %s fps; watching / not: %.3f"
           % (spread(unwatched), statistics.median(program) / statistics.median(unwatched)))
     answers, rates = reloads()
