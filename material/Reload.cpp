@@ -93,7 +93,7 @@ void CompileInto(Part part, ShaderStage stage, bool hasPath, const std::string &
     return;
   if (!CompileStage(stage, path.c_str(), compiled)) {
     failure = FailureText(stage, path.c_str(), *compiled);
-    compiled->Release();
+    compiled->ReleaseAll();
   }
 }
 
@@ -204,8 +204,8 @@ void Take() {
       failure = why;
     Settle(kFragmentPart, failure, s_paths[kFragmentPart]);
   }
-  result.vertex.Release();
-  result.fragment.Release();
+  result.vertex.ReleaseAll();
+  result.fragment.ReleaseAll();
   ShowStandingFailure();
 }
 
@@ -256,8 +256,8 @@ void StopWatching() {
   s_thread = nullptr;
   CloseHandle(s_stopEvent);
   s_stopEvent = nullptr;
-  s_result.vertex.Release();
-  s_result.fragment.Release();
+  s_result.vertex.ReleaseAll();
+  s_result.fragment.ReleaseAll();
   s_ready.store(false);
   for (std::string &standing : s_standing)
     standing.clear();

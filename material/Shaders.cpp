@@ -18,10 +18,10 @@ const char kVertexCompilePrefix[] = "DirectX failed to compiled the vertex shade
 } // namespace
 
 CompiledStage::~CompiledStage() {
-  Release();
+  ReleaseAll();
 }
 
-void CompiledStage::Release() {
+void CompiledStage::ReleaseAll() {
   ReleaseAndClear(messages);
   ReleaseAndClear(code);
   ReleaseAndClear(constants);
@@ -44,7 +44,7 @@ std::string CompileFailureText(const char *prefix, const char *path, const char 
 }
 
 bool CompileStage(ShaderStage stage, const char *path, CompiledStage *compiled) {
-  compiled->Release();
+  compiled->ReleaseAll();
   const char *profile = stage == ShaderStage::kVertex ? "vs_3_0" : "ps_3_0";
   return SUCCEEDED(D3DXCompileShaderFromFileA(path, nullptr, nullptr, "main", profile, 0,
                                               &compiled->code, &compiled->messages,

@@ -26,7 +26,8 @@ struct CompiledStage {
   CompiledStage(const CompiledStage &) = delete;
   CompiledStage &operator=(const CompiledStage &) = delete;
   ~CompiledStage();
-  void Release();
+  // Releases what it holds and empties it, ready for the next compile.
+  void ReleaseAll();
 };
 
 // Compiles the HLSL file at the path (entry "main") for the stage. False
