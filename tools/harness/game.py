@@ -26,20 +26,41 @@ def _required(name):
     return value
 
 
+def seat_number():
+    """The seat that ctest gave this test, or None outside ctest."""
+    allocated = os.environ.get("CTEST_RESOURCE_GROUP_0_SEATS")
+    if not allocated:
+        return None
+    return dict(part.split(":", 1) for part in allocated.split(","))["id"]
+
+
 def seat():
     """The X display and the Wine prefix that this test runs on, as
     (DISPLAY, WINEPREFIX): under tools/test, the seat that ctest gave the
     test (build/seats/N/seat.env); run by pytest itself, the environment's."""
-    allocated = os.environ.get("CTEST_RESOURCE_GROUP_0_SEATS")
-    if not allocated:
+    number = seat_number()
+    if number is None:
         return _required("DISPLAY"), _required("WINEPREFIX")
-    number = dict(part.split(":", 1) for part in allocated.split(","))["id"]
     values = {}
     with open(paths.seat_file(number)) as env:
         for line in env:
             name, _, value = line.strip().partition("=")
             values[name] = value
     return values["DISPLAY"], values["WINEPREFIX"]
+
+
+def seat_core():
+    """The prefix of a command that keeps it on the seat's own core, under
+    ctest. The program draws as fast as it can (Xvfb has no retrace to wait
+    for), so two seats' programs on a small machine each take every core,
+    and each one's start-up waits on the other's frames: a core a seat keeps
+    them apart (docs/measurements.md has the figures). The seats number no
+    more than the cores (tools/lib/session.sh)."""
+    number = seat_number()
+    if number is None:
+        return []
+    cores = sorted(os.sched_getaffinity(0))
+    return ["taskset", "-c", str(cores[int(number) % len(cores)])]
 
 
 def boot_prefix(prefix, display):
@@ -123,7 +144,7 @@ class Game:
         self.last_screen = None
         self.expected = []
         self.probe = subprocess.Popen(
-            [paths.wine_script("wine-emulator"), self.prefix, paths.probe()],
+            seat_core() + [paths.wine_script("wine-emulator"), self.prefix, paths.probe()],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, cwd=self.scratch,
             env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix, **(env or {})))
         self.window_info = None
