@@ -134,6 +134,27 @@ def test_a_new_colour_in_the_material_applies_at_once(watched):
     assert watched.title() == TITLE
 
 
+def test_a_shader_path_that_the_material_changes_to_is_watched_and_the_old_one_is_not(watched):
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    watched.write("Other.ps.hlsl", GREEN_SHADER)
+    watched.write("DefaultMaterial.mat.lua", watched.read("DefaultMaterial.mat.lua").replace(
+        '"data/Quad.ps.hlsl"', '"data/Other.ps.hlsl"'))
+    assert green(game.wait_for_client(green, 3))
+
+    watched.write("Other.ps.hlsl", GREEN_SHADER.replace("1.0, 0.0, 1.0", "0.0, 1.0, 1.0"))
+
+    def blue(image):
+        return quad_shown(image) and close_color(centre(image), (0, 0, 255))
+
+    assert blue(game.wait_for_client(blue, 3))
+    # The file it named before is no longer the fragment shader's.
+    watched.write("Quad.ps.hlsl", BROKEN_SHADER)
+    time.sleep(QUIET_S)
+    assert watched.title() == TITLE
+    assert blue(game.client())
+
+
 def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
     game = watched.game
     reloaded = "Reloaded the fragment shader"

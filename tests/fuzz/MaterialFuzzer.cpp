@@ -20,8 +20,8 @@
 // cap is read in full, and a run that loops is stopped after some 2 million
 // instructions, enough to run a chunk of the cap's instructions to its end.
 // With --real-clock it is the real time, as in the program, and a step of
-// more than 0.1 s between two looks is a finding too (tools/bench runs it
-// so).
+// more than 0.1 s between two looks is a finding too, and the run ends by
+// saying the longest of all (tools/bench runs it so).
 //
 // Inputs that are precompiled chunks are changed as chunks, one thing at a
 // time, the rest kept consistent (an instruction's field, an instruction
@@ -69,6 +69,8 @@ double s_start = 0;
 double s_looks = 0;
 double s_lastLook = 0;
 double s_longestStep = 0;
+// Over every run, for the line that a run on the real clock ends with.
+double s_longestStepOfAll = 0;
 
 // The folder that this process runs in, made in $TMPDIR and removed when the
 // fuzzer ends: one is made for every run of the fuzzer.
@@ -88,6 +90,12 @@ double Clock() {
   // The run's count hook is set while the file runs, and only then.
   s_looks += lua_gethook(s_state) ? kRunningLook : kReadingLook;
   return std::max(s_looks, now - s_start);
+}
+
+void SayTheLongestStep() {
+  if (s_realClock)
+    std::fprintf(stderr, "material fuzzer: the longest step between two looks at the clock: %.1f ms\n",
+                 s_longestStepOfAll * 1000);
 }
 
 [[noreturn]] void Fail(const std::string &why, const std::string &box = "") {
@@ -492,6 +500,7 @@ void RunOnce() {
     Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
   if (lua_gethook(state) != nullptr)
     Fail("the run left its hook");
+  s_longestStepOfAll = std::max(s_longestStepOfAll, s_longestStep);
   if (s_realClock && s_longestStep > kLongestStep)
     Fail("a step of " + std::to_string(s_longestStep) + " s between two looks at the clock");
   if (!why.empty())
@@ -525,6 +534,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     Fail("no folder to run in");
   s_folder = folder.data();
   std::atexit(RemoveFolder);
+  std::atexit(SayTheLongestStep);
   if (chdir(s_folder.c_str()) != 0 || mkdir("data", 0700) != 0)
     Fail("no folder to run in");
   std::FILE *source = std::fopen(kSourceOnDisk, "wb");

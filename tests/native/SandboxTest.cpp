@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"AFewSlowComparisons", std::string(kZeros) +
                                             "for i = 1, 20 do local x = s < s end\n" +
                                             SandboxFixture::MaterialWith("color = { 10, 20, 30 }")},
-        // Lua hashes a number by adding the halves of its bits, which
-        // overflow an int for this one: defined to wrap (-fwrapv), as meant.
+        // Lua's own hash adds the halves of a number's bits as ints, which
+        // overflow for this one; the program's hash must not (UBSan is on).
         BusyCase{"ANumberKeyWhoseHashOverflowsAnInt",
                  "local t = { [8.988469960346006e+307] = 10 }\n" +
                      SandboxFixture::MaterialWith("color = { t[8.988469960346006e+307], 20, 30 }")},
