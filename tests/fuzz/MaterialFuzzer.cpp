@@ -94,7 +94,8 @@ double Clock() {
 
 void SayTheLongestStep() {
   if (s_realClock)
-    std::fprintf(stderr, "material fuzzer: the longest step between two looks at the clock: %.1f ms\n",
+    std::fprintf(stderr,
+                 "material fuzzer: the longest step between two looks at the clock: %.1f ms\n",
                  s_longestStepOfAll * 1000);
 }
 

@@ -96,36 +96,34 @@ TEST_P(Utf8CountTest, CountsTowardTheCapsAsTheBoxCountsIt) {
   const std::string text = Repeat(piece, times);
   const size_t perCharacter = piece.size() / counted;
   const size_t more = times * counted - 120;
-  const std::string expected = text.substr(0, 60 * perCharacter) + "\n" +
-                               text.substr(60 * perCharacter, 60 * perCharacter) + "... (" +
-                               std::to_string(more) + " more character" + (more == 1 ? "" : "s") +
-                               ")";
+  const std::string expected =
+      text.substr(0, 60 * perCharacter) + "\n" + text.substr(60 * perCharacter, 60 * perCharacter) +
+      "... (" + std::to_string(more) + " more character" + (more == 1 ? "" : "s") + ")";
   EXPECT_EQ(FitForABox(text, 1), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8CountTest,
-    ::testing::Values(
-        Utf8Case{"TheFirstTwoByteCharacter", "\xC2\x80", 1},
-        Utf8Case{"TheLastTwoByteCharacter", "\xDF\xBF", 1},
-        Utf8Case{"OverlongTwoBytesC0", "\xC0\x80", 2},
-        Utf8Case{"OverlongTwoBytesC1", "\xC1\xBF", 2},
-        Utf8Case{"TheFirstThreeByteCharacter", "\xE0\xA0\x80", 1},
-        Utf8Case{"OverlongThreeBytes", "\xE0\x9F\xBF", 3},
-        Utf8Case{"TheLastBeforeTheSurrogates", "\xED\x9F\xBF", 1},
-        Utf8Case{"TheFirstSurrogate", "\xED\xA0\x80", 3},
-        Utf8Case{"TheLastSurrogate", "\xED\xBF\xBF", 3},
-        Utf8Case{"TheFirstAfterTheSurrogates", "\xEE\x80\x80", 1},
-        Utf8Case{"TheFirstFourByteCharacter", "\xF0\x90\x80\x80", 1},
-        Utf8Case{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", 4},
-        Utf8Case{"TheLastCharacterU10FFFF", "\xF4\x8F\xBF\xBF", 1},
-        Utf8Case{"PastU10FFFF", "\xF4\x90\x80\x80", 4},
-        Utf8Case{"ALeadByteF5", "\xF5\x80\x80\x80", 4},
-        Utf8Case{"AFiveByteForm", "\xF8\x88\x80\x80\x80", 5},
-        Utf8Case{"FF", "\xFF", 1},
-        Utf8Case{"AThreeByteSequenceCutShort", "\xE2\x82x", 3},
-        Utf8Case{"AFourByteSequenceCutShort", "\xF0\x9F\x98x", 4},
-        Utf8Case{"AStrayContinuationByte", "\xBFx", 2}),
+    ::testing::Values(Utf8Case{"TheFirstTwoByteCharacter", "\xC2\x80", 1},
+                      Utf8Case{"TheLastTwoByteCharacter", "\xDF\xBF", 1},
+                      Utf8Case{"OverlongTwoBytesC0", "\xC0\x80", 2},
+                      Utf8Case{"OverlongTwoBytesC1", "\xC1\xBF", 2},
+                      Utf8Case{"TheFirstThreeByteCharacter", "\xE0\xA0\x80", 1},
+                      Utf8Case{"OverlongThreeBytes", "\xE0\x9F\xBF", 3},
+                      Utf8Case{"TheLastBeforeTheSurrogates", "\xED\x9F\xBF", 1},
+                      Utf8Case{"TheFirstSurrogate", "\xED\xA0\x80", 3},
+                      Utf8Case{"TheLastSurrogate", "\xED\xBF\xBF", 3},
+                      Utf8Case{"TheFirstAfterTheSurrogates", "\xEE\x80\x80", 1},
+                      Utf8Case{"TheFirstFourByteCharacter", "\xF0\x90\x80\x80", 1},
+                      Utf8Case{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", 4},
+                      Utf8Case{"TheLastCharacterU10FFFF", "\xF4\x8F\xBF\xBF", 1},
+                      Utf8Case{"PastU10FFFF", "\xF4\x90\x80\x80", 4},
+                      Utf8Case{"ALeadByteF5", "\xF5\x80\x80\x80", 4},
+                      Utf8Case{"AFiveByteForm", "\xF8\x88\x80\x80\x80", 5},
+                      Utf8Case{"FF", "\xFF", 1},
+                      Utf8Case{"AThreeByteSequenceCutShort", "\xE2\x82x", 3},
+                      Utf8Case{"AFourByteSequenceCutShort", "\xF0\x9F\x98x", 4},
+                      Utf8Case{"AStrayContinuationByte", "\xBFx", 2}),
     CaseName<Utf8Case>);
 
 } // namespace

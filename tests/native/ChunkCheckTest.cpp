@@ -367,22 +367,29 @@ ChunkFunction Capturing(uint8_t inStack, uint8_t index) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ChunkEdgeTest,
-    ::testing::Values(
-        EdgeCase{"TheMostUpvaluesThatLuaAllows",
-                 [](ChunkFunction &f) { f.upvalues.resize(255, {0, 0}); }, nullptr},
-        EdgeCase{"OneUpvalueMore", [](ChunkFunction &f) { f.upvalues.resize(256, {0, 0}); },
-                 "a function has 256 upvalues, more than the 255 that Lua allows"},
-        // The valid material's frame has 3 registers and 1 upvalue.
-        EdgeCase{"CapturingTheParentsLastRegister",
-                 [](ChunkFunction &f) { f.children.push_back(Capturing(1, 2)); }, nullptr},
-        EdgeCase{"CapturingTheFirstRegisterPastIt",
-                 [](ChunkFunction &f) { f.children.push_back(Capturing(1, 3)); },
-                 "a function captures a register beyond its parent's"},
-        EdgeCase{"CapturingTheParentsLastUpvalue",
-                 [](ChunkFunction &f) { f.children.push_back(Capturing(0, 0)); }, nullptr},
-        EdgeCase{"CapturingTheFirstUpvaluePastIt",
-                 [](ChunkFunction &f) { f.children.push_back(Capturing(0, 1)); },
-                 "a function captures an upvalue that its parent does not have"}),
+    ::testing::Values(EdgeCase{"TheMostUpvaluesThatLuaAllows",
+                               [](ChunkFunction &f) {
+                                 f.upvalues.resize(255, {0, 0});
+                               },
+                               nullptr},
+                      EdgeCase{"OneUpvalueMore",
+                               [](ChunkFunction &f) {
+                                 f.upvalues.resize(256, {0, 0});
+                               },
+                               "a function has 256 upvalues, more than the 255 that Lua allows"},
+                      // The valid material's frame has 3 registers and 1 upvalue.
+                      EdgeCase{"CapturingTheParentsLastRegister",
+                               [](ChunkFunction &f) { f.children.push_back(Capturing(1, 2)); },
+                               nullptr},
+                      EdgeCase{"CapturingTheFirstRegisterPastIt",
+                               [](ChunkFunction &f) { f.children.push_back(Capturing(1, 3)); },
+                               "a function captures a register beyond its parent's"},
+                      EdgeCase{"CapturingTheParentsLastUpvalue",
+                               [](ChunkFunction &f) { f.children.push_back(Capturing(0, 0)); },
+                               nullptr},
+                      EdgeCase{"CapturingTheFirstUpvaluePastIt",
+                               [](ChunkFunction &f) { f.children.push_back(Capturing(0, 1)); },
+                               "a function captures an upvalue that its parent does not have"}),
     CaseName<EdgeCase>);
 
 TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {

@@ -175,7 +175,9 @@ struct WorstCase {
 };
 
 // A failure names its case, not the bytes of its parameter.
-void PrintTo(const WorstCase &worst, std::ostream *out) { *out << worst.name; }
+void PrintTo(const WorstCase &worst, std::ostream *out) {
+  *out << worst.name;
+}
 
 class ParseGapTest : public SandboxFixture, public ::testing::WithParamInterface<WorstCase> {};
 
@@ -227,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return "do\n" + Repeat("goto z\n", 3000) + Labels(3000) + "::z::\nend\n" +
                            kTable;
                   }},
-        WorstCase{"LabelsInOneBlock",
-                  [] { return "do\n" + Labels(4000) + "end\n" + kTable; }},
+        WorstCase{"LabelsInOneBlock", [] { return "do\n" + Labels(4000) + "end\n" + kTable; }},
         WorstCase{"NestedFunctions",
                   [] {
                     return UpToTheCap("",

@@ -3,9 +3,9 @@
 // from the repository root.
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
-#include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
+#include "tests/fakes/portable/AllocationCounter.h"
 
 #include <windows.h>
 
