@@ -38,7 +38,7 @@ configure() {
 # dropped; the first of them brings one line that says what is being built,
 # and everything else (warnings, errors) is shown as it comes.
 build_targets() {
-  local what=${BUILD_WHAT:-the program, its tests and benchmarks (under a minute the first time)}
+  local what=${BUILD_WHAT:-the program, its tests and benchmarks (a minute or two the first time, on a small machine)}
   local targets=() status=0
   [ $# = 0 ] || targets=(--target "$@")
   step "building $what"
