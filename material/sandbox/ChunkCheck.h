@@ -49,7 +49,13 @@
 //     FORLOOP counts with numbers (lua/Lua.cmake).
 // The debug interface (ldebug.c, lfunc.c)
 //   - line information is one line an instruction, or none;
-//   - every local variable has a name (error messages name locals by it).
+//   - every local variable has a name (error messages name locals by it);
+//   - to name a value, it follows the instructions that wrote its register,
+//     one C call deeper for each, and reads the registers and constants that
+//     they name, which the rules above keep inside the function. The search
+//     goes 32 deep at the most and names what lies past that "?"
+//     (MYGAME_NAME_DEPTH, lua/Lua.cmake), so that no chain of instructions
+//     costs more stack than that.
 //
 // What an accepted chunk can still do: run any code within the run's bounds
 // (instructions, time, memory), read registers that it never wrote (they
