@@ -128,8 +128,12 @@ def main():
         unwatched.append(frame_rate(PROGRAM, ("--no-watch",)))
     print("1. frame rate of MyGame.exe under Wine (Xvfb, llvmpipe), watching its files, "
           "%d runs of %.0f s: %s fps" % (RUNS, SECONDS, spread(program)))
-    print("   with --no-watch: %s fps; watching / not: %.3f"
-          % (spread(unwatched), statistics.median(program) / statistics.median(unwatched)))
+    # Each watching run against the run without watching just after it: the
+    # machine's drift cancels within a pair.
+    pairs = [watching / not_watching for watching, not_watching in zip(program, unwatched)]
+    print("   with --no-watch: %s fps; watching / not: %.3f (each run against the next: %s)"
+          % (spread(unwatched), statistics.median(program) / statistics.median(unwatched),
+             "median %.3f, min %.3f, max %.3f" % (statistics.median(pairs), min(pairs), max(pairs))))
     answers, rates = reloads()
     print("   %d saves of the fragment shader, one a second: the window's longest answer %.1f ms "
           "(median %.1f ms, %d asked); %s fps meanwhile"
