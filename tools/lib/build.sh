@@ -70,6 +70,7 @@ build_all() {
   build_targets
 }
 
+# The program, and the given targets besides.
 build_program() {
-  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame
+  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame "$@"
 }
