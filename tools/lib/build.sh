@@ -70,7 +70,12 @@ build_all() {
   build_targets
 }
 
-# The program, and the given targets besides.
 build_program() {
-  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame "$@"
+  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame
+}
+
+# The program, and the probe that starts it, finds its window and closes it
+# on a display of the tool's own.
+build_program_and_probe() {
+  BUILD_WHAT="MyGame.exe (about 15 s the first time)" build_targets MyGame probe
 }
