@@ -13,7 +13,6 @@
 
 lua_State *s_luaState = nullptr;
 MaterialFields s_loadedFields;
-bool s_materialLoaded = false;
 LoadedStamps s_loadedStamps;
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
@@ -79,7 +78,6 @@ void LoadMaterial() {
     return;
   }
   s_loadedFields = fields;
-  s_materialLoaded = true;
 
   if (!fields.hasFragmentShaderPath) {
     ShowErrorBox(MissingPathText("ps_path").c_str(), "No Fragment Shader");

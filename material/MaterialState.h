@@ -22,7 +22,6 @@ struct lua_State;
 
 extern lua_State *s_luaState;
 extern MaterialFields s_loadedFields;
-extern bool s_materialLoaded;
 struct LoadedStamps {
   FileStamp material;
   FileStamp vertex;

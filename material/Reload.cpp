@@ -21,8 +21,6 @@
 
 namespace {
 
-// The program's title, which a standing failure is added to.
-const char kTitle[] = "My Game Window";
 // How long closing waits for a reload that is running: the material's bounds
 // end a run within a fraction of a second of being told to stop, but the
 // platform's compiler cannot be told.
@@ -53,10 +51,12 @@ std::string s_paths[kParts];
 ChangeWatch s_watches[kParts];
 MaterialFields s_fields;
 
-// The device's thread's own: the failure that stands for each part, as the
-// title shows it, and the title last set.
+// The device's thread's own: the failure that stands for each part, the
+// window's own title (read when the watching starts), which a standing
+// failure is added to, and the title last set.
 std::string s_standing[kParts];
-std::string s_shownTitle = kTitle;
+std::string s_title;
+std::string s_shownTitle;
 
 // The bounded run's clock, which jumps past every bound once closing has
 // begun, so that a runaway material ends at its next look.
@@ -172,10 +172,10 @@ void Settle(Part part, const std::string &failure, const std::string &path) {
 }
 
 void ShowStandingFailure() {
-  std::string title = kTitle;
+  std::string title = s_title;
   for (int part = 0; part < kParts; ++part)
     if (!s_standing[part].empty()) {
-      title = ReloadTitle(kTitle, kPartNames[part], s_standing[part]);
+      title = ReloadTitle(s_title.c_str(), kPartNames[part], s_standing[part]);
       break;
     }
   if (title != s_shownTitle && s_renderingWindow) {
@@ -214,10 +214,15 @@ void Take() {
 void StartWatching() {
   if (s_thread || s_material == nullptr)
     return;
+  char title[256] = "";
+  if (s_renderingWindow)
+    GetWindowTextA(s_renderingWindow, title, sizeof(title));
+  s_title = s_shownTitle = title;
+  // A material that could not be read at start-up names no shader: only
+  // its own file is watched until it reads.
   s_fields = s_loadedFields;
   Watch(kMaterialPart, kMaterialPath, s_loadedStamps.material);
-  if (s_materialLoaded)
-    WatchFields(s_loadedStamps.vertex, s_loadedStamps.fragment);
+  WatchFields(s_loadedStamps.vertex, s_loadedStamps.fragment);
   s_stopping.store(false);
   s_ready.store(false);
   s_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -261,5 +266,5 @@ void StopWatching() {
   s_ready.store(false);
   for (std::string &standing : s_standing)
     standing.clear();
-  s_shownTitle = kTitle;
+  s_shownTitle = s_title;
 }
