@@ -144,6 +144,15 @@ ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
 SMALLEST_SCREEN = (800, 600)
 
 
+def box_and_its_wait(game, timeout_ms):
+    """The first box, waited for from the window's coming, and how many
+    seconds it took."""
+    game.window()
+    started = time.monotonic()
+    box = game.box(timeout_ms)
+    return box, time.monotonic() - started
+
+
 def check_fits(box):
     x, y, width, height = box["rect"]
     assert width <= SMALLEST_SCREEN[0] and height <= SMALLEST_SCREEN[1], \
@@ -232,12 +241,9 @@ BEYOND_THE_BOUNDS = [
 @pytest.mark.parametrize("content, text", BEYOND_THE_BOUNDS)
 def test_what_once_outran_the_bounds_costs_one_box_within_them(launch, content, text):
     game = launch(files=with_material(content))
-    game.window()
-    started = time.monotonic()
-    box = game.box(10000)
+    box, seconds = box_and_its_wait(game, 10000)
     assert box["box"], "no box within 10 s"
-    assert time.monotonic() - started < 3.0, "the box came after %.1f s" % (
-        time.monotonic() - started)
+    assert seconds < 3.0, "the box came after %.1f s" % seconds
     assert box["caption"] == "No Material", box
     assert box["text"] == text, box["text"]
     check_fits(box)
@@ -301,10 +307,8 @@ def test_a_shader_source_that_must_not_be_compiled_costs_its_stages_box(launch, 
         out.write("return { vs_path = 'data/Quad.vs.hlsl', ps_path = '%s', color = { 255, 0, 255 } "
                   "}" % escaped)
     game = launch(directory=str(tmp_path), exe=paths.program())
-    window = game.window()
-    started = time.monotonic()
-    box = game.box(5000)
-    seconds = time.monotonic() - started
+    box, seconds = box_and_its_wait(game, 5000)
+    window = game.window_info
     assert box["box"], "no box for the source"
     assert seconds < 1.5, "the box took %.1f s" % seconds
     assert box["caption"] == "No Fragment Shader", box
@@ -403,10 +407,7 @@ def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
     with open(str(tmp_path / "data" / "DefaultMaterial.mat.lua"), "wb") as out:
         out.truncate(1 << 30)
     game = launch(directory=str(tmp_path), exe=paths.program())
-    game.window()
-    started = time.monotonic()
-    box = game.box(5000)
-    seconds = time.monotonic() - started
+    box, seconds = box_and_its_wait(game, 5000)
     assert box["box"], "no box for a file of a GiB"
     assert box["text"] == LUA_PREFIX + ("data/DefaultMaterial.mat.lua is 1073741824 bytes, more "
                                         "than the 1048576 bytes that a material file may have"), \
@@ -446,10 +447,7 @@ SLOW_PARSES = [
 def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
     assert len(content) <= MIB
     game = launch(files=with_material(content))
-    game.window()
-    started = time.monotonic()
-    box = game.box(10000)
-    seconds = time.monotonic() - started
+    box, seconds = box_and_its_wait(game, 10000)
     assert box["box"], "no box within 10 s"
     # The bound is 2 s from the file's open, which comes after the device
     # (a second or more on a busy machine).

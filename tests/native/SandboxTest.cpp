@@ -258,13 +258,18 @@ TEST_F(SandboxBoundsTest, TheClockIsLookedAtWithinAFewDozenInstructions) {
   EXPECT_GE(instructions / looks, 10.0) << instructions << " instructions, " << looks << " looks";
 }
 
-TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
-  // 64 KiB of comments before a good table: read a piece at a time, with a
-  // look at the clock before each, 0.1 s apart.
+// 64 KiB of comments before a good table: read a piece at a time, with a
+// look at the clock before each.
+std::string CommentsThenATable() {
   std::string file;
   while (file.size() < 64 * 1024)
     file += "-- a comment to be read, and read, and read\n";
-  WriteMaterial(file + MaterialWith(""));
+  return file + SandboxFixture::MaterialWith("");
+}
+
+TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
+  // Looks 0.1 s apart.
+  WriteMaterial(CommentsThenATable());
 
   EXPECT_EQ(Refused(TestClock::Stepping(0.1)),
             "data/DefaultMaterial.mat.lua: stopped after 2.1 s of reading it:\na material file "
@@ -283,10 +288,7 @@ TEST_F(SandboxBoundsTest, AStoppedRunSaysTheTimeItTookNotTheBound) {
             "data/DefaultMaterial.mat.lua:1: stopped after 2.2 s:\na material file must return "
             "its table without running so long");
 
-  std::string file;
-  while (file.size() < 64 * 1024)
-    file += "-- a comment to be read, and read, and read\n";
-  WriteMaterial(file + MaterialWith(""));
+  WriteMaterial(CommentsThenATable());
   EXPECT_EQ(Refused(TestClock::Stepping(0.37)),
             "data/DefaultMaterial.mat.lua: stopped after 2.2 s of reading it:\na material file "
             "must be read and run within 2 s");
