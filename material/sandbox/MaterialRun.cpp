@@ -19,11 +19,20 @@ namespace {
 // with: counts what the state holds, refuses growth past the memory cap and
 // strings past the string cap that applies now, and hands everything else
 // on. There is one material state at a time.
+//
+// A refusal spends the run: from then until the run ends every growth is
+// refused and the collector is stopped, so that Lua raises "not enough
+// memory" at once. Lua would otherwise collect in full and try again, and a
+// material that keeps its heap just under the cap made each allocation a
+// full collection of 64 MiB, out of the clock's reach (0.2 s between two
+// looks, natively).
 struct CappedAllocator {
   lua_Alloc allocate;
   void *userData;
+  lua_State *state;
   size_t held;
   size_t stringCap;
+  bool spent;
 };
 CappedAllocator s_allocator = {};
 
@@ -50,17 +59,26 @@ const size_t kReadPiece = 256;
 // What Lua keeps beside a string's text in the one block that holds it.
 const size_t kStringHeader = 64;
 
+void *Refuse(CappedAllocator *allocator) {
+  allocator->spent = true;
+  // Only sets a flag: safe from inside an allocation.
+  lua_gc(allocator->state, LUA_GCSTOP, 0);
+  return nullptr;
+}
+
 void *AllocateWithinCaps(void *userData, void *block, size_t oldSize, size_t newSize) {
   CappedAllocator *allocator = static_cast<CappedAllocator *>(userData);
   // Without a block, oldSize tells the kind of object to be made, not a size.
   const size_t oldBytes = block ? oldSize : 0;
+  if (newSize > oldBytes && allocator->spent)
+    return nullptr;
   // A string is made in one piece, of its whole length (short and long
   // strings both have LUA_TSTRING as their base type).
   if (!block && (oldSize & 0x0F) == LUA_TSTRING && newSize > allocator->stringCap)
-    return nullptr;
+    return Refuse(allocator);
   if (newSize > oldBytes && (allocator->held >= kMaterialMemoryCap ||
                              newSize - oldBytes > kMaterialMemoryCap - allocator->held))
-    return nullptr;
+    return Refuse(allocator);
   void *result = allocator->allocate(allocator->userData, block, oldSize, newSize);
   if (result != nullptr || newSize == 0)
     allocator->held = allocator->held - std::min(allocator->held, oldBytes) + newSize;
@@ -137,6 +155,14 @@ const char *ReadPiece(lua_State *state, void *data, size_t *size) {
   reader->data += *size;
   reader->left -= *size;
   return *size ? piece : nullptr;
+}
+
+// Gives the state a new, empty global table. It allocates, so it runs
+// protected.
+int NewGlobals(lua_State *state) {
+  lua_newtable(state);
+  lua_rawseti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  return 0;
 }
 
 // Lua's error message on the top of the stack, as text.
@@ -238,7 +264,9 @@ lua_State *NewMaterialState() {
   if (state == nullptr)
     return nullptr;
   s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
+  s_allocator.state = state;
   s_allocator.stringCap = kMaterialStringCap;
+  s_allocator.spent = false;
   // What the new state holds already, as Lua counts it.
   s_allocator.held = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
                      static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB, 0));
@@ -254,8 +282,15 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
   s_run.path = path;
   const int base = lua_gettop(state);
 
+  // Each run starts from an empty global table, whatever the runs before it
+  // left in theirs (a counter, or memory up to the cap).
+  lua_pushcfunction(state, NewGlobals);
   std::string why;
-  bool done = LoadTheFile(state, path, &why);
+  bool done = lua_pcall(state, 0, 0, 0) == LUA_OK;
+  if (!done)
+    why = ErrorOnTop(state);
+  else
+    done = LoadTheFile(state, path, &why);
   if (done) {
     lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
     TableRead table = {read, fields};
@@ -265,10 +300,18 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
       why = ErrorOnTop(state);
     }
   }
-  // Whatever the file left, a runaway's garbage included, goes now rather
-  // than staying for the life of the state: the stack as it was found, and
-  // a full collection.
+  // Whatever the file left, a runaway's garbage and its globals included,
+  // goes now rather than staying for the life of the state: the stack as it
+  // was found, no global table (the registry's slot for it exists, so
+  // clearing it allocates nothing), the caps whole again and a full
+  // collection.
   lua_settop(state, base);
+  lua_pushnil(state);
+  lua_rawseti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  if (CappedAllocator *caps = CapsOf(state)) {
+    caps->spent = false;
+    lua_gc(state, LUA_GCRESTART, 0);
+  }
   lua_gc(state, LUA_GCCOLLECT, 0);
   return why;
 }

@@ -58,8 +58,9 @@ using MaterialTableReader = void (*)(lua_State *state, void *fields);
 // Runs the material file at `path` in `state` within the bounds, and then
 // `read` on the table that it returns (its last value). Empty when the table
 // was read; otherwise why not: Lua's message, or ours, as it is (it may be
-// as long as a message can be: the caller fits it to a box). Either way the
-// stack is left as it was found, no hook is left behind and what the run
-// made is collected.
+// as long as a message can be: the caller fits it to a box). Each run starts
+// from an empty global table, so that no run sees what one before it left.
+// Either way the stack is left as it was found, no hook is left behind and
+// what the run made, its globals included, is collected.
 std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,
                             MaterialTableReader read, void *fields);

@@ -278,7 +278,28 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         WorstCase{"StringsThatLuasHashPutsInOnePlace", CollidingLongStrings},
         WorstCase{"APrecompiledChunkAtTheCap", ChunkOfMoves},
-        WorstCase{"AnErrorNamedThroughAChunkAtTheCap", ChunkOfKeysKeyedByTheOneBefore}),
+        WorstCase{"AnErrorNamedThroughAChunkAtTheCap", ChunkOfKeysKeyedByTheOneBefore},
+        // A "not" walks the jump lists of what it negates, which stay with
+        // it: 196 of them over an "and" chain as long as a jump can reach.
+        WorstCase{"NotsOverAnAndChain",
+                  [] {
+                    return "local a = 1\nlocal x = " + Repeat("not ", 196) + "(a" +
+                           Repeat(" and a", kLuasJumpReach / 2 - 100) + ")\n" + kTable;
+                  }},
+        // Tables kept and tables dropped, until the heap is at the cap: each
+        // allocation there once made a full collection.
+        WorstCase{"TheHeapKeptAtTheCap",
+                  [] {
+                    return "local keep, n = {}, 0\n"
+                           "while true do n = n + 1; keep[n] = {{}, {}, {}}; local g = {} end\n" +
+                           kTable;
+                  }},
+        WorstCase{"StringsMadeAtTheCap",
+                  [] {
+                    return "local keep, n = {}, 0\n"
+                           "while true do n = n + 1; keep[n] = {}; local g = 'x' .. n end\n" +
+                           kTable;
+                  }}),
     CaseName<WorstCase>);
 
 using ParseBoundsTest = SandboxFixture;

@@ -178,12 +178,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "not enough memory"},
         RunawayCase{"GrowingString", "local s = 'x' while true do s = s .. s end",
                     "not enough memory"},
+        // Held by a global, which outlives the run unless the next one
+        // starts from a table of its own.
+        RunawayCase{"GrowingGlobalTable", "hoard = {} for i = 1, 1e10 do hoard[i] = i end",
+                    "not enough memory"},
         RunawayCase{"KeptClosures",
                     "local t = {} for i = 1, 1e10 do t[i] = function() return i end end",
                     "not enough memory"},
         RunawayCase{"GarbageOnEveryPass", "while true do local t = { 1, 2, 3 } end",
                     "a material file must return its table without running so long", true}),
     CaseName<RunawayCase>);
+
+// The state lives for the process, and each run of it starts from an empty
+// global table: the same text gives the same material every time.
+TEST_F(SandboxTest, EachRunStartsFromAnEmptyGlobalTable) {
+  WriteMaterial("count = (count or 0) + 1\n" + MaterialWith("color = { count, 0, 0 }"));
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(fields_.color[0], 1) << "run " << run;
+  }
+}
 
 struct BusyCase {
   const char *name;
@@ -243,19 +257,17 @@ TEST_F(SandboxBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHow
 }
 
 TEST_F(SandboxBoundsTest, TheClockIsLookedAtWithinAFewDozenInstructions) {
-  // Four instructions a pass (get n, add, set n, jump back); the count of
-  // passes stays in the state's globals after the run is stopped.
-  WriteMaterial("n = 0 while true do n = n + 1 end");
+  // A clock that stands still: the run is stopped by its count of
+  // instructions, and each look at the clock is counted.
+  WriteMaterial("while true do end");
 
-  EXPECT_NE(Refused(TestClock::Stepping(0.001)).find("stopped after 2.0 s"), std::string::npos);
+  EXPECT_NE(Refused(TestClock::Stepping(0)).find(kOutOfInstructions), std::string::npos);
 
-  lua_getglobal(state_, "n");
-  const double instructions = 4 * lua_tonumber(state_, -1);
-  lua_pop(state_, 1);
+  const double instructions = 10e6;
   const int looks = TestClock::s_looks - 1;
   ASSERT_GT(looks, 1000);
-  EXPECT_LE(instructions / looks, 40.0) << instructions << " instructions, " << looks << " looks";
-  EXPECT_GE(instructions / looks, 10.0) << instructions << " instructions, " << looks << " looks";
+  EXPECT_LE(instructions / looks, 40.0) << looks << " looks";
+  EXPECT_GE(instructions / looks, 10.0) << looks << " looks";
 }
 
 // 64 KiB of comments before a good table: read a piece at a time, with a

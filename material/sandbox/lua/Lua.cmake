@@ -154,7 +154,32 @@ set(_concat_shorter [=[
       b = nextb;
     }
   }]=])
-mygame_change_lua(lcode.c _lcode_c _concat _concat_shorter)
+# A "not" takes the values out of the jump lists of the expression that it
+# negates, walking both lists whole; the lists stay with the expression, so
+# a chain of 196 "not"s over an "and" chain of 65,000 walked them 196 times
+# in one step of the parser (0.6 s natively). The walks of a jump list look
+# at the clock now and then, as the parser's name searches do.
+set(_removevalues [=[
+static void removevalues (FuncState *fs, int list) {
+  for (; list != NO_JUMP; list = getjump(fs, list))
+      patchtestreg(fs, list, NO_REG);
+}]=])
+set(_removevalues_looked [=[
+static void removevalues (FuncState *fs, int list) {
+  for (; list != NO_JUMP; list = getjump(fs, list)) {
+      mygame_step(fs->ls->L);  /* (MyGame) */
+      patchtestreg(fs, list, NO_REG);
+  }
+}]=])
+set(_need_value [=[
+  for (; list != NO_JUMP; list = getjump(fs, list)) {
+    Instruction i = *getjumpcontrol(fs, list);]=])
+set(_need_value_looked [=[
+  for (; list != NO_JUMP; list = getjump(fs, list)) {
+    Instruction i = *getjumpcontrol(fs, list);
+    mygame_step(fs->ls->L);  /* (MyGame) */]=])
+mygame_change_lua(lcode.c _lcode_c _concat _concat_shorter _removevalues _removevalues_looked
+  _need_value _need_value_looked)
 
 # --- llex.c, the lexer ---------------------------------------------------------
 
@@ -380,7 +405,18 @@ mygame_change_lua(lparser.c _lparser_c _forlist_values _forlist_values_dropped
 # taken once.
 set(_string_hash_sampled "  size_t step = (l >> LUAI_HASHLIMIT) + 1;")
 set(_string_hash_whole "  size_t step = 1;  /* (MyGame) every byte */")
-mygame_change_lua(lstring.c _lstring_c _string_hash_sampled _string_hash_whole)
+# The table of short strings doubles whenever it has as many strings as
+# places, and a doubling rehashes every string in one step, after sweeping
+# all that the collector had yet to sweep: at the memory cap, two million
+# strings, 0.16 s in one step natively. It grows to 2^17 places and no
+# further; past that a place holds a chain of a few strings more, each
+# found by a hash of every byte and the seed.
+set(_string_table_grows [=[
+  if (tb->nuse >= cast(lu_int32, tb->size) && tb->size <= MAX_INT/2)]=])
+set(_string_table_grows_to_a_bound [=[
+  if (tb->nuse >= cast(lu_int32, tb->size) && tb->size < (1 << 17))  /* (MyGame) */]=])
+mygame_change_lua(lstring.c _lstring_c _string_hash_sampled _string_hash_whole
+  _string_table_grows _string_table_grows_to_a_bound)
 set(_number_hash [=[
 static Node *hashnum (const Table *t, lua_Number n) {
   int i;
@@ -475,7 +511,7 @@ function(_mygame_include_ahead header)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${option}")
 endfunction()
 _mygame_include_ahead(lua-vm.h ${_lvm_c})
-_mygame_include_ahead(lua-changes.h ${_ldebug_c} ${_llex_c} ${_lparser_c})
+_mygame_include_ahead(lua-changes.h ${_lcode_c} ${_ldebug_c} ${_llex_c} ${_lparser_c})
 if(MSVC)
   target_compile_definitions(lua PRIVATE _CRT_SECURE_NO_WARNINGS)
 endif()
