@@ -88,4 +88,5 @@ set(MYGAME_PORTABLE_ROOMS
   material/files
   material/reload
   material/sandbox
+  material/sources
   movement/step)

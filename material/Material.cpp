@@ -12,8 +12,7 @@
 #include <windows.h>
 
 lua_State *s_luaState = nullptr;
-MaterialFields s_loadedFields;
-LoadedStamps s_loadedStamps;
+LoadedMaterial s_loaded;
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
 
@@ -42,27 +41,6 @@ std::string MissingPathText(const char *key) {
   return std::string("The material file ") + kMaterialPath + " gives no text for \"" + key + "\"";
 }
 
-std::string ShaderSourceProblem(const std::string &path, const char *stage) {
-  std::string why;
-  if (CheckFileOnDisk(path, kShaderSourceCap, "a shader source", &why) != FileState::kRefused)
-    return std::string();
-  return std::string("The ") + stage + "'s source " + FitForABox(why);
-}
-
-namespace {
-
-// A stage's source is looked at before the compiler reads it, as the
-// material file is; its failure costs the stage's box.
-bool ShaderSourceUsable(const std::string &path, const char *stage, const char *caption) {
-  const std::string problem = ShaderSourceProblem(path, stage);
-  if (problem.empty())
-    return true;
-  ShowErrorBox(problem.c_str(), caption);
-  return false;
-}
-
-} // namespace
-
 Material::~Material() {
   ReleaseAndClear(vertexShader);
   ReleaseAndClear(fragmentShader);
@@ -71,28 +49,25 @@ Material::~Material() {
 void LoadMaterial() {
   Material *material = s_material;
   MaterialFields fields;
-  s_loadedStamps.material = StampOfFile(kMaterialPath);
+  s_loaded = LoadedMaterial();
+  s_loaded.material = StampOfFile(kMaterialPath);
   const std::string failure = ReadMaterial(SecondsNow, &fields);
   if (!failure.empty()) {
     ShowErrorBox(failure.c_str(), "No Material");
     return;
   }
-  s_loadedFields = fields;
+  s_loaded.fields = fields;
 
   if (!fields.hasFragmentShaderPath) {
     ShowErrorBox(MissingPathText("ps_path").c_str(), "No Fragment Shader");
   } else {
-    s_loadedStamps.fragment = StampOfFile(fields.fragmentShaderPath.c_str());
-    if (ShaderSourceUsable(fields.fragmentShaderPath, "fragment shader", "No Fragment Shader"))
-      LoadFragmentShader(fields.fragmentShaderPath.c_str(),
-                         fields.hasColor ? fields.color : nullptr, &material->fragmentShader);
+    LoadFragmentShader(fields.fragmentShaderPath, fields.hasColor ? fields.color : nullptr,
+                       &material->fragmentShader, &s_loaded.fragmentFiles);
   }
 
   if (!fields.hasVertexShaderPath) {
     ShowErrorBox(MissingPathText("vs_path").c_str(), "No Vertex Shader");
   } else {
-    s_loadedStamps.vertex = StampOfFile(fields.vertexShaderPath.c_str());
-    if (ShaderSourceUsable(fields.vertexShaderPath, "vertex shader", "No Vertex Shader"))
-      LoadVertexShader(fields.vertexShaderPath.c_str(), &material->vertexShader);
+    LoadVertexShader(fields.vertexShaderPath, &material->vertexShader, &s_loaded.vertexFiles);
   }
 }

@@ -8,26 +8,31 @@
 //     the main thread's LoadMaterial at start-up, then only the watcher's
 //     thread (Reload.cpp). The tests reach it to start over with no state,
 //     or to make the collector run.
-//   s_loadedFields, s_loadedStamps: what the material that LoadMaterial read
-//     gave, and the stamps of the three files as they were just before each
-//     was read; the watcher starts from them, so that a save made during
-//     the start-up is taken.
+//   s_loaded: what the start-up load read, with each file's stamp from just
+//     before it was read; the watcher starts from it, so that a save made
+//     during the start-up is taken.
 
 #include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
+#include "material/sources/StageSources.h"
 
 #include <string>
+#include <vector>
 
 struct lua_State;
 
 extern lua_State *s_luaState;
-extern MaterialFields s_loadedFields;
-struct LoadedStamps {
+
+struct LoadedMaterial {
   FileStamp material;
-  FileStamp vertex;
-  FileStamp fragment;
+  // What the material gave; nothing when it could not be read.
+  MaterialFields fields;
+  // What each stage's compile read, the source first; nothing for a stage
+  // that was not compiled.
+  std::vector<StageFile> vertexFiles;
+  std::vector<StageFile> fragmentFiles;
 };
-extern LoadedStamps s_loadedStamps;
+extern LoadedMaterial s_loaded;
 
 // The material file, from the working folder.
 extern const char kMaterialPath[];
@@ -41,8 +46,3 @@ std::string ReadMaterial(double (*clock)(), MaterialFields *fields);
 
 // The text for a material that gives no text for `key` ("vs_path").
 std::string MissingPathText(const char *key);
-
-// Why the stage's source must not be given to the compiler (no file on
-// disk, past its cap, a zero byte in its name), or empty: one that cannot be
-// opened is left to the compiler, whose message names it.
-std::string ShaderSourceProblem(const std::string &path, const char *stage);

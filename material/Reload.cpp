@@ -2,6 +2,7 @@
 
 #include "MaterialState.h"
 #include "Shaders.h"
+#include "Watching.h"
 #include "graphics/state/GraphicsState.h"
 #include "material/files/FileOnDisk.h"
 #include "material/reload/ChangeWatch.h"
@@ -11,13 +12,14 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
-// Two threads share this room's state. The watcher's thread looks at the
-// files, runs Lua and compiles; the device's thread makes the device's
-// objects, as Direct3D 9 wants them made on the thread that owns the
-// device. They hand a reload over through s_ready: the watcher writes
-// s_result only while s_ready is false, and the device's thread reads it
-// only while it is true. s_luaState is the watcher's alone once it runs.
+// Two threads share the watcher. Its own thread looks at the files, runs
+// Lua and compiles; the device's thread makes the device's objects, as
+// Direct3D 9 wants them made on the thread that owns the device. They hand
+// a reload over through `ready`: the watcher's thread writes `result` only
+// while it is false, and the device's thread reads it only while it is
+// true. The Lua state is the watcher's thread's alone once it runs.
 
 namespace {
 
@@ -26,125 +28,141 @@ namespace {
 // platform's compiler cannot be told.
 const DWORD kStopWaitMs = 5000;
 
-enum Part { kMaterialPart, kVertexPart, kFragmentPart, kParts };
-const char *const kPartNames[kParts] = {"material", "vertex shader", "fragment shader"};
+// What is watched: the material file, and the files that each stage was
+// last built from.
+enum Watched { kMaterialFile, kVertexStage, kFragmentStage, kWatchedCount };
+const char *const kWatchedNames[kWatchedCount] = {"material", "vertex shader", "fragment shader"};
+
+struct WatchedFile {
+  std::string path;
+  ChangeWatch watch;
+};
 
 // What one reload built, for the device's thread to take.
 struct ReloadResult {
-  bool tried[kParts] = {};
-  // The full text of each part that failed; empty for one that built.
-  std::string failure[kParts];
+  bool tried[kWatchedCount] = {};
+  // The full text of each that failed; empty for one that built.
+  std::string failure[kWatchedCount];
   CompiledStage vertex;
   CompiledStage fragment;
-  bool hasColor = false;
-  int color[3] = {255, 255, 255};
+  // The material that the stages were built from: their paths, the colour.
+  MaterialFields fields;
 };
 
-HANDLE s_thread = nullptr;
-HANDLE s_stopEvent = nullptr;
-std::atomic<bool> s_stopping{false};
-std::atomic<bool> s_ready{false};
-ReloadResult s_result;
+// Everything the watching holds. Made when it starts; once it has stopped,
+// destroyed only if its thread has ended: a thread that the stop wait gave
+// up on keeps it for the rest of the process.
+struct Watcher {
+  HANDLE thread = nullptr;
+  HANDLE stopEvent = nullptr;
+  std::atomic<bool> ready{false};
+  ReloadResult result;
 
-// The watcher's own: the files it watches and the material it builds from.
-std::string s_paths[kParts];
-ChangeWatch s_watches[kParts];
-MaterialFields s_fields;
+  // The watcher's thread's own: the material it builds from, and the files
+  // that each of the three was last built from.
+  MaterialFields fields;
+  std::vector<WatchedFile> files[kWatchedCount];
 
-// The device's thread's own: the failure that stands for each part, the
-// window's own title (read when the watching starts), which a standing
-// failure is added to, and the title last set.
-std::string s_standing[kParts];
-std::string s_title;
-std::string s_shownTitle;
+  // The device's thread's own: the failure that stands for each, the
+  // window's own title (read when the watching starts), which a standing
+  // failure is added to, and the title last set.
+  std::string standing[kWatchedCount];
+  std::string title;
+  std::string shownTitle;
+};
+Watcher *s_watcher = nullptr;
+
+// Closing has begun. Apart from the watcher, which its thread may outlive.
+std::atomic<bool> s_closing{false};
 
 // The bounded run's clock, which jumps past every bound once closing has
-// begun, so that a runaway material ends at its next look.
+// begun, so that a runaway material ends at its next look, and one that
+// starts then ends at its first.
 double ReloadClock() {
-  return s_stopping.load(std::memory_order_relaxed) ? 1e30 : SecondsNow();
+  return s_closing.load(std::memory_order_relaxed) ? 1e30 : SecondsNow();
 }
 
-void Watch(Part part, const std::string &path, const FileStamp &loaded) {
-  s_paths[part] = path;
-  s_watches[part].Reset(loaded);
+void Watch(std::vector<WatchedFile> *watched, const std::vector<StageFile> &files) {
+  watched->clear();
+  for (const StageFile &file : files) {
+    watched->push_back({file.path, ChangeWatch()});
+    watched->back().watch.Reset(file.stamp);
+  }
 }
 
-// The shader paths of the material being built from, as they are now: each
-// is about to be compiled, or was just before the watching began.
-void WatchFields(const FileStamp &vertex, const FileStamp &fragment) {
-  Watch(kVertexPart, s_fields.hasVertexShaderPath ? s_fields.vertexShaderPath : std::string(),
-        vertex);
-  Watch(kFragmentPart, s_fields.hasFragmentShaderPath ? s_fields.fragmentShaderPath : std::string(),
-        fragment);
-}
-
-// Compiles a stage into the result, or says why it could not be.
-void CompileInto(Part part, ShaderStage stage, bool hasPath, const std::string &path,
-                 const char *key, CompiledStage *compiled) {
-  s_result.tried[part] = true;
-  std::string &failure = s_result.failure[part];
+// Compiles a stage into the result, or says why it could not be, and
+// watches what the compile read.
+void CompileInto(Watcher *watcher, Watched which, ShaderStage stage, CompiledStage *compiled) {
+  const bool vertex = stage == ShaderStage::kVertex;
+  const bool hasPath =
+      vertex ? watcher->fields.hasVertexShaderPath : watcher->fields.hasFragmentShaderPath;
+  const std::string &path =
+      vertex ? watcher->fields.vertexShaderPath : watcher->fields.fragmentShaderPath;
+  std::string &failure = watcher->result.failure[which];
+  watcher->result.tried[which] = true;
   failure.clear();
   if (!hasPath) {
-    failure = MissingPathText(key);
+    failure = MissingPathText(vertex ? "vs_path" : "ps_path");
+    watcher->files[which].clear();
     return;
   }
-  failure = ShaderSourceProblem(path, kPartNames[part]);
-  if (!failure.empty())
-    return;
-  if (!CompileStage(stage, path.c_str(), compiled)) {
-    failure = FailureText(stage, path.c_str(), *compiled);
+  if (!CompileStage(stage, path, compiled)) {
+    failure = FailureText(stage, path, *compiled);
     compiled->ReleaseAll();
   }
+  Watch(&watcher->files[which], compiled->files);
 }
 
-void Rebuild(bool material, bool vertex, bool fragment) {
-  for (bool &tried : s_result.tried)
+void Rebuild(Watcher *watcher, bool material, bool vertex, bool fragment) {
+  ReloadResult &result = watcher->result;
+  for (bool &tried : result.tried)
     tried = false;
   if (material) {
-    s_result.tried[kMaterialPart] = true;
+    result.tried[kMaterialFile] = true;
     MaterialFields fields;
-    s_result.failure[kMaterialPart] = ReadMaterial(ReloadClock, &fields);
-    if (s_result.failure[kMaterialPart].empty()) {
-      // Both stages are built from the new table, and the paths it names
-      // are the ones watched from now on.
-      s_fields = fields;
-      WatchFields(StampOfFile(s_fields.vertexShaderPath.c_str()),
-                  StampOfFile(s_fields.fragmentShaderPath.c_str()));
+    result.failure[kMaterialFile] = ReadMaterial(ReloadClock, &fields);
+    if (result.failure[kMaterialFile].empty()) {
+      // Both stages are built from the new table, and what they read is
+      // watched from now on.
+      watcher->fields = fields;
       vertex = fragment = true;
     }
   }
-  if (vertex)
-    CompileInto(kVertexPart, ShaderStage::kVertex, s_fields.hasVertexShaderPath,
-                s_fields.vertexShaderPath, "vs_path", &s_result.vertex);
-  if (fragment)
-    CompileInto(kFragmentPart, ShaderStage::kFragment, s_fields.hasFragmentShaderPath,
-                s_fields.fragmentShaderPath, "ps_path", &s_result.fragment);
-  s_result.hasColor = s_fields.hasColor;
-  for (int i = 0; i < 3; ++i)
-    s_result.color[i] = s_fields.color[i];
+  if (vertex && !s_closing.load())
+    CompileInto(watcher, kVertexStage, ShaderStage::kVertex, &result.vertex);
+  if (fragment && !s_closing.load())
+    CompileInto(watcher, kFragmentStage, ShaderStage::kFragment, &result.fragment);
+  result.fields = watcher->fields;
 }
 
-bool LookAt(Part part, double now) {
-  if (s_paths[part].empty())
+// Looks at every file of one watched part, each once, and says whether a
+// change to any of them was taken.
+bool LookAt(std::vector<WatchedFile> *files, double now) {
+  bool changed = false;
+  for (WatchedFile &file : *files)
+    changed = file.watch.Look(StampOfFile(file.path.c_str()), now) || changed;
+  return changed;
+}
+
+bool Look(Watcher *watcher, double now) {
+  // The last reload is not taken yet: the next waits for it.
+  if (watcher->ready.load(std::memory_order_acquire) || s_closing.load())
     return false;
-  return s_watches[part].Look(StampOfFile(s_paths[part].c_str()), now);
+  const bool material = LookAt(&watcher->files[kMaterialFile], now);
+  const bool vertex = LookAt(&watcher->files[kVertexStage], now);
+  const bool fragment = LookAt(&watcher->files[kFragmentStage], now);
+  if (!material && !vertex && !fragment)
+    return false;
+  Rebuild(watcher, material, vertex, fragment);
+  watcher->ready.store(true, std::memory_order_release);
+  return true;
 }
 
-DWORD WINAPI WatchFiles(void *) {
+DWORD WINAPI WatchFiles(void *parameter) {
+  Watcher *watcher = static_cast<Watcher *>(parameter);
   const DWORD lookMs = static_cast<DWORD>(kReloadLookSeconds * 1000.0);
-  while (WaitForSingleObject(s_stopEvent, lookMs) == WAIT_TIMEOUT) {
-    // The last reload is not taken yet: the next waits for it.
-    if (s_ready.load(std::memory_order_acquire))
-      continue;
-    const double now = SecondsNow();
-    const bool material = LookAt(kMaterialPart, now);
-    const bool vertex = LookAt(kVertexPart, now);
-    const bool fragment = LookAt(kFragmentPart, now);
-    if (!material && !vertex && !fragment)
-      continue;
-    Rebuild(material, vertex, fragment);
-    s_ready.store(true, std::memory_order_release);
-  }
+  while (WaitForSingleObject(watcher->stopEvent, lookMs) == WAIT_TIMEOUT)
+    Look(watcher, SecondsNow());
   return 0;
 }
 
@@ -161,110 +179,125 @@ void Tell(const std::string &text) {
   }
 }
 
-void Settle(Part part, const std::string &failure, const std::string &path) {
+void Settle(Watcher *watcher, Watched which, const std::string &failure, const std::string &path) {
   if (failure.empty()) {
-    s_standing[part].clear();
-    Tell(std::string("Reloaded the ") + kPartNames[part] + " from " + path);
+    watcher->standing[which].clear();
+    Tell(std::string("Reloaded the ") + kWatchedNames[which] + " from " + path);
   } else {
-    s_standing[part] = failure;
+    watcher->standing[which] = failure;
     Tell(failure);
   }
 }
 
-void ShowStandingFailure() {
-  std::string title = s_title;
-  for (int part = 0; part < kParts; ++part)
-    if (!s_standing[part].empty()) {
-      title = ReloadTitle(s_title.c_str(), kPartNames[part], s_standing[part]);
+// The window's title says the first failure that stands, in the order
+// material, vertex shader, fragment shader.
+void ShowStandingFailure(Watcher *watcher) {
+  std::string title = watcher->title;
+  for (int which = 0; which < kWatchedCount; ++which)
+    if (!watcher->standing[which].empty()) {
+      title = ReloadTitle(watcher->title.c_str(), kWatchedNames[which], watcher->standing[which]);
       break;
     }
-  if (title != s_shownTitle && s_renderingWindow) {
+  if (title != watcher->shownTitle && s_renderingWindow) {
     SetWindowTextA(s_renderingWindow, title.c_str());
-    s_shownTitle = title;
+    watcher->shownTitle = title;
   }
 }
 
-void Take() {
+void Take(Watcher *watcher) {
   Material *material = s_material;
-  ReloadResult &result = s_result;
+  ReloadResult &result = watcher->result;
+  const MaterialFields &fields = result.fields;
   std::string why;
-  if (result.tried[kMaterialPart])
-    Settle(kMaterialPart, result.failure[kMaterialPart], kMaterialPath);
-  if (result.tried[kVertexPart]) {
-    std::string &failure = result.failure[kVertexPart];
+  if (result.tried[kMaterialFile])
+    Settle(watcher, kMaterialFile, result.failure[kMaterialFile], kMaterialPath);
+  if (result.tried[kVertexStage]) {
+    std::string &failure = result.failure[kVertexStage];
     if (failure.empty() && !InstallVertexShader(&result.vertex, &material->vertexShader, &why))
       failure = why;
-    Settle(kVertexPart, failure, s_paths[kVertexPart]);
+    Settle(watcher, kVertexStage, failure, fields.vertexShaderPath);
   }
-  if (result.tried[kFragmentPart]) {
-    std::string &failure = result.failure[kFragmentPart];
+  if (result.tried[kFragmentStage]) {
+    std::string &failure = result.failure[kFragmentStage];
     if (failure.empty() &&
-        !InstallFragmentShader(&result.fragment, result.hasColor ? result.color : nullptr,
+        !InstallFragmentShader(&result.fragment, fields.hasColor ? fields.color : nullptr,
                                &material->fragmentShader, &why))
       failure = why;
-    Settle(kFragmentPart, failure, s_paths[kFragmentPart]);
+    Settle(watcher, kFragmentStage, failure, fields.fragmentShaderPath);
   }
   result.vertex.ReleaseAll();
   result.fragment.ReleaseAll();
-  ShowStandingFailure();
+  ShowStandingFailure(watcher);
 }
 
 } // namespace
 
-void StartWatching() {
-  if (s_thread || s_material == nullptr)
-    return;
+bool PrepareWatching() {
+  if (s_watcher || s_material == nullptr)
+    return false;
+  Watcher *watcher = new Watcher;
   char title[256] = "";
   if (s_renderingWindow)
     GetWindowTextA(s_renderingWindow, title, sizeof(title));
-  s_title = s_shownTitle = title;
-  // A material that could not be read at start-up names no shader: only
-  // its own file is watched until it reads.
-  s_fields = s_loadedFields;
-  Watch(kMaterialPart, kMaterialPath, s_loadedStamps.material);
-  WatchFields(s_loadedStamps.vertex, s_loadedStamps.fragment);
-  s_stopping.store(false);
-  s_ready.store(false);
-  s_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (s_stopEvent == nullptr)
+  watcher->title = watcher->shownTitle = title;
+  // A material that could not be read at start-up names no shader: only its
+  // own file is watched until it reads.
+  watcher->fields = s_loaded.fields;
+  Watch(&watcher->files[kMaterialFile], {{kMaterialPath, s_loaded.material}});
+  Watch(&watcher->files[kVertexStage], s_loaded.vertexFiles);
+  Watch(&watcher->files[kFragmentStage], s_loaded.fragmentFiles);
+  s_closing.store(false);
+  s_watcher = watcher;
+  return true;
+}
+
+bool LookForChanges(double seconds) {
+  return s_watcher != nullptr && Look(s_watcher, seconds);
+}
+
+void StartWatching() {
+  if (!PrepareWatching())
     return;
+  Watcher *watcher = s_watcher;
+  watcher->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   // The watcher runs Lua, whose recursions are bounded inside the program's
   // own stack: it gets as much.
-  s_thread = CreateThread(nullptr, MYGAME_STACK_BYTES, WatchFiles, nullptr,
-                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (s_thread == nullptr) {
-    CloseHandle(s_stopEvent);
-    s_stopEvent = nullptr;
+  if (watcher->stopEvent != nullptr)
+    watcher->thread = CreateThread(nullptr, MYGAME_STACK_BYTES, WatchFiles, watcher,
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (watcher->thread == nullptr) {
+    if (watcher->stopEvent != nullptr)
+      CloseHandle(watcher->stopEvent);
+    delete watcher;
+    s_watcher = nullptr;
     Tell("The material and shader files are not watched: no thread could be started for it");
   }
 }
 
 void TakeFinishedReload() {
-  if (!s_ready.load(std::memory_order_acquire))
+  Watcher *watcher = s_watcher;
+  if (watcher == nullptr || !watcher->ready.load(std::memory_order_acquire))
     return;
-  Take();
-  s_ready.store(false, std::memory_order_release);
+  Take(watcher);
+  watcher->ready.store(false, std::memory_order_release);
 }
 
 void StopWatching() {
-  if (s_thread == nullptr)
+  Watcher *watcher = s_watcher;
+  if (watcher == nullptr)
     return;
-  s_stopping.store(true);
-  SetEvent(s_stopEvent);
-  if (WaitForSingleObject(s_thread, kStopWaitMs) != WAIT_OBJECT_0) {
-    // Still inside the compiler: the process ends around it, and what it
-    // holds is left to the end of the process.
-    Tell("Closing while a shader compiles: the reload is left unfinished");
-    return;
+  s_watcher = nullptr;
+  s_closing.store(true);
+  if (watcher->thread != nullptr) {
+    SetEvent(watcher->stopEvent);
+    if (WaitForSingleObject(watcher->thread, kStopWaitMs) != WAIT_OBJECT_0) {
+      // Still inside the compiler: the process ends around it, and the
+      // watcher, which it may still write, is left to it.
+      Tell("Closing while a shader compiles: the reload is left unfinished");
+      return;
+    }
+    CloseHandle(watcher->thread);
+    CloseHandle(watcher->stopEvent);
   }
-  CloseHandle(s_thread);
-  s_thread = nullptr;
-  CloseHandle(s_stopEvent);
-  s_stopEvent = nullptr;
-  s_result.vertex.ReleaseAll();
-  s_result.fragment.ReleaseAll();
-  s_ready.store(false);
-  for (std::string &standing : s_standing)
-    standing.clear();
-  s_shownTitle = s_title;
+  delete watcher;
 }

@@ -15,6 +15,46 @@ const char kFragmentCompilePrefix[] =
     "DirectX failed to compiled the fragment shader from the file ";
 const char kVertexCompilePrefix[] = "DirectX failed to compiled the vertex shader from the file ";
 
+// The compiler's listing: Wine's does not always end it with a zero, so the
+// buffer's size bounds it.
+std::string Listing(const char *messages, size_t size) {
+  const void *end = std::memchr(messages, '\0', size);
+  return std::string(messages, end ? static_cast<const char *>(end) - messages : size);
+}
+
+// The compiler's include handler: every file that the compiler reads, the
+// source too under Wine, is asked for here and read by the program itself
+// (StageSources.h). Nothing may be thrown back into the compiler.
+class IncludeHandler final : public ID3DXInclude {
+public:
+  explicit IncludeHandler(StageSources *sources) : sources_(sources) {}
+
+  STDMETHOD(Open)
+  (D3DXINCLUDE_TYPE, const char *name, const void *parent, const void **data,
+   UINT *bytes) override {
+    if (name == nullptr || data == nullptr || bytes == nullptr)
+      return E_INVALIDARG;
+    try {
+      size_t size = 0;
+      const char *opened = sources_->Open(name, parent, &size);
+      if (opened == nullptr)
+        return E_FAIL;
+      *data = opened;
+      *bytes = static_cast<UINT>(size);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  STDMETHOD(Close)(const void *data) override {
+    sources_->Close(data);
+    return S_OK;
+  }
+
+private:
+  StageSources *sources_;
+};
+
 } // namespace
 
 CompiledStage::~CompiledStage() {
@@ -33,31 +73,53 @@ std::string CompileFailureText(const char *prefix, const char *path, const char 
   // are cut to what a box can show.
   std::string text = std::string(prefix) + FitForABox(path, 1);
   if (messages) {
-    // Wine's compiler does not always end its listing with a zero, so the
-    // buffer's size bounds it.
-    const void *end = std::memchr(messages, '\0', messagesSize);
-    const size_t length = end ? static_cast<const char *>(end) - messages : messagesSize;
     text += ":\n";
-    text += FitForABox(std::string(messages, length));
+    text += FitForABox(Listing(messages, messagesSize));
   }
   return text;
 }
 
-bool CompileStage(ShaderStage stage, const char *path, CompiledStage *compiled) {
+bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *compiled) {
   compiled->ReleaseAll();
+  compiled->why.clear();
+  compiled->refusal.clear();
+  StageSources sources(path);
+  compiled->files = sources.Files();
+  compiled->source = CheckFileOnDisk(path, kShaderFileCap, "a shader source", &compiled->why);
+  if (compiled->source != FileState::kOnDisk)
+    return false;
+  IncludeHandler handler(&sources);
   const char *profile = stage == ShaderStage::kVertex ? "vs_3_0" : "ps_3_0";
-  return SUCCEEDED(D3DXCompileShaderFromFileA(path, nullptr, nullptr, "main", profile, 0,
-                                              &compiled->code, &compiled->messages,
-                                              &compiled->constants));
+  const HRESULT result =
+      D3DXCompileShaderFromFileA(path.c_str(), nullptr, &handler, "main", profile, 0,
+                                 &compiled->code, &compiled->messages, &compiled->constants);
+  compiled->files = sources.Files();
+  compiled->refusal = sources.Refusal();
+  return SUCCEEDED(result) && compiled->refusal.empty();
 }
 
-std::string FailureText(ShaderStage stage, const char *path, const CompiledStage &compiled) {
-  const char *prefix =
-      stage == ShaderStage::kVertex ? kVertexCompilePrefix : kFragmentCompilePrefix;
+std::string FailureText(ShaderStage stage, const std::string &path, const CompiledStage &compiled) {
+  const bool vertex = stage == ShaderStage::kVertex;
+  const char *prefix = vertex ? kVertexCompilePrefix : kFragmentCompilePrefix;
+  if (compiled.source == FileState::kRefused)
+    return std::string(vertex ? "The vertex shader's source " : "The fragment shader's source ") +
+           FitForABox(compiled.why);
+  // What the compiler says of a source that it cannot open, without the
+  // compiler: the program's own open decides.
+  if (compiled.source == FileState::kCannotOpen)
+    return CompileFailureText(prefix, path.c_str(), nullptr, 0);
   ID3DXBuffer *messages = compiled.messages;
-  return CompileFailureText(
-      prefix, path, messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr,
-      messages ? messages->GetBufferSize() : 0);
+  const char *listing =
+      messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr;
+  const size_t listingSize = messages ? messages->GetBufferSize() : 0;
+  if (compiled.refusal.empty())
+    return CompileFailureText(prefix, path.c_str(), listing, listingSize);
+  // A file that the source includes, refused: why first, then what the
+  // compiler said of it.
+  std::string reason = compiled.refusal;
+  if (listing)
+    reason += "\n" + Listing(listing, listingSize);
+  return CompileFailureText(prefix, path.c_str(), reason.c_str(), reason.size());
 }
 
 bool InstallFragmentShader(CompiledStage *compiled, const int *color,
@@ -123,9 +185,13 @@ bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **desti
   return created;
 }
 
-bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader9 **destination) {
+bool LoadFragmentShader(const std::string &path, const int *color,
+                        IDirect3DPixelShader9 **destination, std::vector<StageFile> *files) {
   CompiledStage compiled;
-  if (!CompileStage(ShaderStage::kFragment, path, &compiled)) {
+  const bool built = CompileStage(ShaderStage::kFragment, path, &compiled);
+  if (files)
+    *files = compiled.files;
+  if (!built) {
     ShowErrorBox(FailureText(ShaderStage::kFragment, path, compiled).c_str(), "No Fragment Shader");
     return false;
   }
@@ -136,11 +202,15 @@ bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader
   return false;
 }
 
-bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination) {
+bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
+                      std::vector<StageFile> *files) {
   s_meshPosition_screen.x = 0.0f;
   s_meshPosition_screen.y = 0.0f;
   CompiledStage compiled;
-  if (!CompileStage(ShaderStage::kVertex, path, &compiled)) {
+  const bool built = CompileStage(ShaderStage::kVertex, path, &compiled);
+  if (files)
+    *files = compiled.files;
+  if (!built) {
     ShowErrorBox(FailureText(ShaderStage::kVertex, path, compiled).c_str(), "No Vertex Shader");
     return false;
   }

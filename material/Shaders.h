@@ -3,8 +3,12 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "material/files/FileOnDisk.h"
+#include "material/sources/StageSources.h"
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The two stages' shaders, in two steps: the compile, which touches no
 // device and so may run on any thread, and the install, which makes the
@@ -14,13 +18,21 @@
 
 enum class ShaderStage { kVertex, kFragment };
 
-// A stage's compiled code, constants and listing, not yet on the device.
-// Destroying it releases what it still holds: the listing, the code, then
-// the constants.
+// A stage's compiled code, constants and listing, not yet on the device,
+// and the files that its compile read. Destroying it releases what it still
+// holds: the listing, the code, then the constants.
 struct CompiledStage {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
   ID3DXConstantTable *constants = nullptr;
+  // The source as the program found it: a source that it cannot open, or
+  // refuses, is not given to the compiler (why says why it was refused).
+  FileState source = FileState::kOnDisk;
+  std::string why;
+  // What the compile read, the source first (StageSources.h), and why a
+  // file that it asked for was not given to it.
+  std::vector<StageFile> files;
+  std::string refusal;
 
   CompiledStage() = default;
   CompiledStage(const CompiledStage &) = delete;
@@ -30,11 +42,14 @@ struct CompiledStage {
   void ReleaseAll();
 };
 
-// Compiles the HLSL file at the path (entry "main") for the stage. False
-// when it did not compile; then FailureText says why.
-bool CompileStage(ShaderStage stage, const char *path, CompiledStage *compiled);
+// Compiles the HLSL file at the path (entry "main") for the stage, each
+// file that the compiler reads found and checked by the program's own
+// include handler. The source is looked at first, and given to the
+// compiler only when the program could open it and its rules allow it.
+// False when it did not compile; then FailureText says why.
+bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *compiled);
 // The text of a failed compile, as its box shows it.
-std::string FailureText(ShaderStage stage, const char *path, const CompiledStage &compiled);
+std::string FailureText(ShaderStage stage, const std::string &path, const CompiledStage &compiled);
 
 // Sets the stage's constants on the device and creates its shader into the
 // destination, releasing the shader that was there once the new one is
@@ -52,9 +67,12 @@ bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **desti
 
 // The start-up load of a stage: compile and install, each failure in its box.
 // The vertex stage puts the mesh position back to the origin first. False
-// when no shader was made.
-bool LoadFragmentShader(const char *path, const int *color, IDirect3DPixelShader9 **destination);
-bool LoadVertexShader(const char *path, IDirect3DVertexShader9 **destination);
+// when no shader was made. `files`, when given, gets what the compile read.
+bool LoadFragmentShader(const std::string &path, const int *color,
+                        IDirect3DPixelShader9 **destination,
+                        std::vector<StageFile> *files = nullptr);
+bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
+                      std::vector<StageFile> *files = nullptr);
 
 // The compile-failure box's text: prefix and path, then ":\n" and the
 // compiler's listing when it gave one. The listing ends at its first zero or

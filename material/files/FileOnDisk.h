@@ -9,11 +9,6 @@
 // the program for as long as their writer waits, and never one past its cap.
 // Nothing here needs Windows.
 
-// Bytes that a shader source may have: shader sources are small, and the
-// platform's compiler takes as much memory as a large one, or ends the
-// program, before it says anything.
-constexpr size_t kShaderSourceCap = size_t{1} * 1024 * 1024;
-
 enum class FileState {
   kOnDisk,     // a file on disk, within the cap
   kCannotOpen, // nothing could be opened by that name

@@ -384,6 +384,44 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *def
   state.compileCalls.push_back({path ? path : "null", defines != nullptr, include != nullptr,
                                 entry ? entry : "null", profileName, flags});
   const FakeD3D::CompileSetup setup = state.compile[profileName];
+  if (include) {
+    const std::string source = path ? path : "";
+    std::vector<std::string> &reads = state.compileReads[profileName];
+    reads.clear();
+    std::vector<const void *> opened;
+    auto closeAll = [&] {
+      while (!opened.empty()) {
+        include->Close(opened.back());
+        opened.pop_back();
+      }
+    };
+    std::vector<std::string> names = {source};
+    names.insert(names.end(), setup.includes.begin(), setup.includes.end());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const void *data = nullptr;
+      UINT bytes = 0;
+      const void *parent = i >= 2 && setup.nested ? opened.back() : nullptr;
+      if (FAILED(include->Open(D3DXINC_LOCAL, names[i].c_str(), parent, &data, &bytes))) {
+        closeAll();
+        if (i == 0)
+          return D3DXERR_INVALIDDATA;
+        if (messages) {
+          FakeD3D::Buffer *text =
+              Create<FakeD3D::Buffer, ID3DXBuffer>("messages(" + profileName + ")");
+          const std::string listing =
+              source + ":1:1: E4002: Failed to open \"" + names[i] + "\".\n";
+          text->bytes.assign(listing.begin(), listing.end());
+          text->bytes.push_back('\0');
+          state.buffers.push_back(text);
+          *messages = text;
+        }
+        return E_FAIL;
+      }
+      reads.emplace_back(static_cast<const char *>(data), bytes);
+      opened.push_back(data);
+    }
+    closeAll();
+  }
   if (setup.messages && messages) {
     FakeD3D::Buffer *text = Create<FakeD3D::Buffer, ID3DXBuffer>("messages(" + profileName + ")");
     text->bytes.assign(setup.messageText.begin(), setup.messageText.end());

@@ -153,13 +153,20 @@ struct CompileCall {
   DWORD flags;
 };
 
-// How D3DXCompileShaderFromFileA answers for one profile.
+// How D3DXCompileShaderFromFileA answers for one profile. Given an include
+// handler, it reads through it as Wine's compiler does: the source first,
+// by its path and with no parent, then each of `includes` as an #include
+// names it, from the source (or, `nested`, from the include before it). A
+// source that cannot be opened fails the compile with no listing, an
+// include that cannot be with Wine's listing for it.
 struct CompileSetup {
   bool fail = false;
   bool handsBackOnFailure = false; // a failed compile still gives code and constants
   bool messages = false;           // returns a message buffer
   std::string messageText;         // its text
   bool terminateText = true;       // with or without a closing zero, as Wine may give it
+  std::vector<std::string> includes;
+  bool nested = false;
 };
 
 struct State {
@@ -177,6 +184,9 @@ struct State {
   std::vector<UINT> direct3dCreateVersions;
   std::vector<CreateDeviceCall> createDeviceCalls;
   std::vector<CompileCall> compileCalls;
+  // What each compile was given through the include handler, the source
+  // first: by profile, the bytes of each file.
+  std::map<std::string, std::vector<std::string>> compileReads;
 
   Device *device = nullptr;
   VertexDeclaration *declaration = nullptr;

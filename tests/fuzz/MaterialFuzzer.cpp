@@ -37,6 +37,7 @@
 #include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
+#include "material/sources/StageSources.h"
 #include "tests/chunks/Chunk.h"
 
 #include <pthread.h>
@@ -473,7 +474,7 @@ void RemoveFolder() {
 // without a zero byte, and what may not be has a reason that fits a box.
 void CheckShaderPath(const std::string &path) {
   std::string why;
-  const FileState state = CheckFileOnDisk(path, kShaderSourceCap, "a shader source", &why);
+  const FileState state = CheckFileOnDisk(path, kShaderFileCap, "a shader source", &why);
   if (state == FileState::kRefused) {
     CheckBox(kBoxPrefix + FitForABox(why));
     return;
@@ -481,7 +482,7 @@ void CheckShaderPath(const std::string &path) {
   struct stat status;
   if (state == FileState::kOnDisk &&
       (path.find('\0') != std::string::npos || stat(path.c_str(), &status) != 0 ||
-       !S_ISREG(status.st_mode) || static_cast<size_t>(status.st_size) > kShaderSourceCap))
+       !S_ISREG(status.st_mode) || static_cast<size_t>(status.st_size) > kShaderFileCap))
     Fail("a shader path taken for a source that may be read: " + path.substr(0, 200));
 }
 
@@ -541,7 +542,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   std::FILE *source = std::fopen(kSourceOnDisk, "wb");
   std::FILE *huge = std::fopen(kSourcePastItsCap, "wb");
   if (!source || !huge || std::fputs("float4 main() : COLOR0 { return 1; }\n", source) < 0 ||
-      std::fclose(source) != 0 || ftruncate(fileno(huge), 2 * kShaderSourceCap) != 0 ||
+      std::fclose(source) != 0 || ftruncate(fileno(huge), 2 * kShaderFileCap) != 0 ||
       std::fclose(huge) != 0 || mkfifo(kPipe, 0600) != 0 || mkdir(kFolder, 0700) != 0)
     Fail("no shader sources to name");
   return 0;

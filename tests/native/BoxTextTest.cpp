@@ -1,5 +1,5 @@
 #include "graphics/box/text/BoxText.h"
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 

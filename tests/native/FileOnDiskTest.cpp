@@ -1,5 +1,6 @@
 #include "material/files/FileOnDisk.h"
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,11 @@ namespace {
 // The files room in a folder of the test's own.
 class FileOnDiskTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    const char *temporary = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary && *temporary ? temporary : "/tmp") + "/mygame-files-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    scratch_ = folder;
-    std::filesystem::current_path(scratch_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
-  }
-
   static void Write(const std::string &path, size_t bytes) {
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    ScratchFolder::Write(path, std::string(bytes, 'x'));
   }
 
-  std::filesystem::path scratch_;
-
-private:
-  std::filesystem::path previous_;
+  ScratchFolder folder_;
 };
 
 TEST_F(FileOnDiskTest, AFileAtItsCapIsReadAndOneBytePastItIsRefusedUnread) {
@@ -73,8 +57,8 @@ TEST_F(FileOnDiskTest, AMissingFileCannotBeOpenedAndIsNamedWithItsFolder) {
 
   EXPECT_EQ(CheckFileOnDisk("missing", 100, "a test file", &why), FileState::kCannotOpen);
   EXPECT_FALSE(ReadFileOnDisk("missing", 100, "a test file", &bytes, &why));
-  EXPECT_EQ(why,
-            "cannot open missing: No such file or directory\nin the folder " + scratch_.string());
+  EXPECT_EQ(why, "cannot open missing: No such file or directory\nin the folder " +
+                     folder_.Path().string());
 }
 
 TEST_F(FileOnDiskTest, APathWithAZeroByteIsRefusedThoughThePartBeforeItIsAFile) {

@@ -1,7 +1,7 @@
-#include "CaseName.h"
 #include "OnTheProgramsStack.h"
 #include "SandboxFixture.h"
 #include "tests/chunks/Chunk.h"
+#include "tests/support/CaseName.h"
 
 #include <time.h>
 

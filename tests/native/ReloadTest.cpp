@@ -1,8 +1,8 @@
-#include "CaseName.h"
 #include "app/options/CommandLine.h"
 #include "material/reload/ChangeWatch.h"
 #include "material/reload/ReloadTitle.h"
 #include "tests/fakes/portable/AllocationCounter.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "material/fields/MaterialFields.h"
 #include "material/sandbox/MaterialRun.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,22 +67,13 @@ public:
 
 protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    const char *temporary = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary && *temporary ? temporary : "/tmp") + "/mygame-native-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
-    scratch_ = folder;
-    std::filesystem::create_directories(scratch_ / "data");
-    std::filesystem::current_path(scratch_);
+    std::filesystem::create_directories("data");
     state_ = NewMaterialState();
     ASSERT_NE(state_, nullptr);
   }
   void TearDown() override {
     if (state_)
       lua_close(state_);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
   }
 
   // Runs the material file; empty when its table was read into fields_,
@@ -99,10 +91,8 @@ protected:
     return why;
   }
 
+  // Made before SetUp and removed after TearDown, which closes the state.
+  ScratchFolder folder_;
   lua_State *state_ = nullptr;
   MaterialFields fields_;
-
-private:
-  std::filesystem::path previous_;
-  std::filesystem::path scratch_;
 };

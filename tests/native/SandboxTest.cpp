@@ -1,9 +1,9 @@
-#include "CaseName.h"
 #include "SandboxFixture.h"
 #include "graphics/box/text/BoxText.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/fakes/portable/FakeLua.h"
+#include "tests/support/CaseName.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 #include "movement/step/Step.h"
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 

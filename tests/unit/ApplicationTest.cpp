@@ -1,9 +1,9 @@
 #include "app/Application.h"
-#include "CaseName.h"
 #include "ShellStandIns.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeWin32.h"
 #include "tests/fakes/portable/AllocationCounter.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 

@@ -125,6 +125,8 @@ TEST_F(GraphicsTest, FailedIndexLockKeepsTheBufferForShutDownWhichReleasesInOrde
 
 TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters) {
   WriteMaterial("return { vs_path = 'v.hlsl', ps_path = 'p.hlsl' }");
+  std::ofstream("v.hlsl") << "vertex";
+  std::ofstream("p.hlsl") << "fragment";
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 

@@ -16,7 +16,20 @@ public:
     return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + moreFields + " }";
   }
 
+  // Shader sources that the compile (the fakes') can read, at the paths that
+  // MaterialWith names.
+  static void WriteFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
 protected:
+  void SetUp() override {
+    RendererFixture::SetUp();
+    WriteFile("data/q.vs.hlsl", "float4 main(float2 p : POSITION) : POSITION { return 0; }\n");
+    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }\n");
+    WriteFile("data/q.hlsl", "float4 main() : COLOR { return 1; }\n");
+  }
+
   static std::vector<std::string> CompiledPaths(const char *profile) {
     std::vector<std::string> paths;
     for (const auto &call : FakeD3D::state.compileCalls)

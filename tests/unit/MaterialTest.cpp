@@ -1,7 +1,7 @@
-#include "CaseName.h"
 #include "MaterialFixture.h"
 #include "material/MaterialState.h"
 #include "tests/fakes/portable/FakeLua.h"
+#include "tests/support/CaseName.h"
 
 extern "C" {
 #include <lua.h>
@@ -42,6 +42,9 @@ TEST_F(MaterialTest, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) {
 
 TEST_F(MaterialTest, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMaterial) {
   WriteMaterial("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
+  std::filesystem::create_directory("shaders");
+  WriteFile("shaders/v.hlsl", "vertex");
+  WriteFile("shaders/p.hlsl", "fragment");
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 
@@ -67,6 +70,8 @@ class MissingPathTest : public MaterialFixture,
 TEST_P(MissingPathTest, NamesTheKeyInOneBoxAndStillBuildsTheOtherStage) {
   const MissingPathCase &c = GetParam();
   WriteMaterial(c.material);
+  WriteFile("v", "vertex");
+  WriteFile("p", "fragment");
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 

@@ -1,7 +1,7 @@
 #include "movement/Movement.h"
-#include "CaseName.h"
 #include "MaterialFixture.h"
 #include "tests/fakes/portable/AllocationCounter.h"
+#include "tests/support/CaseName.h"
 
 #include <map>
 

@@ -6,6 +6,7 @@
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeD3D.h"
 #include "tests/fakes/FakeWin32.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,13 @@ protected:
     CallLog::Reset();
     FakeWin32::Reset();
     FakeD3D::Reset();
-    previous_ = std::filesystem::current_path();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("mygame-unit-" + std::to_string(GetCurrentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_ / "data");
-    std::filesystem::current_path(scratch_);
+    std::filesystem::create_directories("data");
   }
   void TearDown() override {
     CallLog::SetRecording(true);
     Graphics::ShutDown();
     FakeD3D::Reset();
     FakeWin32::Reset();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
   }
 
   static HWND Window() {
@@ -57,6 +50,5 @@ protected:
   }
 
 private:
-  std::filesystem::path previous_;
-  std::filesystem::path scratch_;
+  ScratchFolder folder_;
 };

@@ -1,7 +1,7 @@
 #include "material/Shaders.h"
-#include "CaseName.h"
 #include "MaterialFixture.h"
 #include "graphics/box/ErrorBox.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -36,14 +36,18 @@ protected:
     return CallLog::IndexOf(entry);
   }
 
-  // The one compile: of the path, for the profile, entry "main", and no
-  // macros, include handler or flags.
+  // The one compile: of the path, for the profile, entry "main", with the
+  // program's include handler, which gave it the source, and no macros or
+  // flags.
   static void ExpectOneCompile(const char *path, const char *profile) {
     ASSERT_EQ(FakeD3D::state.compileCalls.size(), 1u);
     const FakeD3D::CompileCall &call = FakeD3D::state.compileCalls[0];
     EXPECT_EQ(call.path, path);
     EXPECT_FALSE(call.defines);
-    EXPECT_FALSE(call.include);
+    EXPECT_TRUE(call.include);
+    std::ifstream source(path, std::ios::binary);
+    EXPECT_EQ(FakeD3D::state.compileReads[profile],
+              (std::vector<std::string>{std::string(std::istreambuf_iterator<char>(source), {})}));
     EXPECT_EQ(call.entry, "main");
     EXPECT_EQ(call.profile, profile);
     EXPECT_EQ(call.flags, 0u);

@@ -1,0 +1,235 @@
+#include "material/sources/StageSources.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The caps as the README promises them.
+const size_t kPromisedFileBytes = size_t{1024} * 1024;
+const size_t kPromisedStageBytes = 4 * kPromisedFileBytes;
+const size_t kPromisedOpens = 256;
+
+struct PathCase {
+  const char *name;
+  const char *includer;
+  const char *included;
+  const char *path;
+};
+
+class IncludedPathTest : public ::testing::TestWithParam<PathCase> {};
+
+// Where Wine's own handler looks: beside the file that includes, of either
+// slash; a name that says its own place from a root is taken as it is.
+TEST_P(IncludedPathTest, IsLookedForBesideItsIncluder) {
+  EXPECT_EQ(IncludedPath(GetParam().includer, GetParam().included), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, IncludedPathTest,
+    ::testing::Values(
+        PathCase{"Beside", "data/Quad.ps.hlsl", "tint.hlsl", "data/tint.hlsl"},
+        PathCase{"BesideOfABackslash", "data\\Quad.ps.hlsl", "tint.hlsl", "data\\tint.hlsl"},
+        PathCase{"InTheWorkingFolder", "Quad.ps.hlsl", "tint.hlsl", "tint.hlsl"},
+        PathCase{"ThroughAFolder", "data/Quad.ps.hlsl", "lib/tint.hlsl", "data/lib/tint.hlsl"},
+        PathCase{"Upwards", "data/lib/a.hlsl", "../b.hlsl", "data/lib/../b.hlsl"},
+        PathCase{"FromADrive", "data/Quad.ps.hlsl", "C:\\lib\\tint.hlsl", "C:\\lib\\tint.hlsl"},
+        PathCase{"FromTheRoot", "data/Quad.ps.hlsl", "/lib/tint.hlsl", "/lib/tint.hlsl"},
+        PathCase{"FromTheRootOfABackslash", "data/Quad.ps.hlsl", "\\lib\\t.hlsl", "\\lib\\t.hlsl"},
+        PathCase{"OfTheLongForm", "data/Quad.ps.hlsl", "\\\\?\\C:/t.hlsl", "\\\\?\\C:/t.hlsl"}),
+    CaseName<PathCase>);
+
+class StageSourcesTest : public ::testing::Test {
+protected:
+  ScratchFolder folder_;
+
+  // Opens as the compiler does, and the bytes it was given; "" when refused.
+  static std::string Opened(StageSources *sources, const char *name, const void *parent = nullptr,
+                            const char **data = nullptr) {
+    size_t size = 0;
+    const char *bytes = sources->Open(name, parent, &size);
+    if (data)
+      *data = bytes;
+    return bytes ? std::string(bytes, size) : std::string();
+  }
+
+  static std::vector<std::string> Paths(const StageSources &sources) {
+    std::vector<std::string> paths;
+    for (const StageFile &file : sources.Files())
+      paths.push_back(file.path);
+    return paths;
+  }
+};
+
+// Wine's compiler reads the source through the handler first, then each
+// include, its nested ones with their includer's bytes as the parent.
+TEST_F(StageSourcesTest, ReadsTheSourceAndEachIncludeWhereTheCompilerLooks) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"lib/a.hlsl\"");
+  ScratchFolder::Write("data/lib/a.hlsl", "#include \"b.hlsl\"");
+  ScratchFolder::Write("data/lib/b.hlsl", "#define B 1");
+  ScratchFolder::Write("lib/a.hlsl", "the wrong one");
+  StageSources sources("data/Quad.ps.hlsl");
+
+  EXPECT_EQ(Opened(&sources, "data/Quad.ps.hlsl"), "#include \"lib/a.hlsl\"");
+  const char *a = nullptr;
+  EXPECT_EQ(Opened(&sources, "lib/a.hlsl", nullptr, &a), "#include \"b.hlsl\"");
+  EXPECT_EQ(Opened(&sources, "b.hlsl", a), "#define B 1");
+
+  EXPECT_EQ(Paths(sources),
+            (std::vector<std::string>{"data/Quad.ps.hlsl", "data/lib/a.hlsl", "data/lib/b.hlsl"}));
+  EXPECT_EQ(sources.Refusal(), "");
+  for (const StageFile &file : sources.Files())
+    EXPECT_EQ(file.stamp, StampOfFile(file.path.c_str())) << file.path;
+}
+
+// The compiler of Windows reads the source itself and asks only for what
+// it includes, with a parent that the handler never gave out.
+TEST_F(StageSourcesTest, AnIncludeAskedForFirstIsBesideTheSource) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "source");
+  ScratchFolder::Write("data/tint.hlsl", "tint");
+  const std::string sourceBytes = "source";
+  StageSources sources("data/Quad.ps.hlsl");
+
+  EXPECT_EQ(Opened(&sources, "tint.hlsl", sourceBytes.data()), "tint");
+  EXPECT_EQ(Paths(sources), (std::vector<std::string>{"data/Quad.ps.hlsl", "data/tint.hlsl"}));
+}
+
+// A file is listed once however often it is included, and a file that was
+// not there is listed too: it is what a save would bring.
+TEST_F(StageSourcesTest, ListsEachFileLookedForOnceTheMissingOnesToo) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "source");
+  ScratchFolder::Write("data/tint.hlsl", "tint");
+  StageSources sources("data/Quad.ps.hlsl");
+
+  Opened(&sources, "data/Quad.ps.hlsl");
+  Opened(&sources, "tint.hlsl");
+  Opened(&sources, "tint.hlsl");
+  EXPECT_EQ(Opened(&sources, "missing.hlsl"), "");
+
+  EXPECT_EQ(Paths(sources),
+            (std::vector<std::string>{"data/Quad.ps.hlsl", "data/tint.hlsl", "data/missing.hlsl"}));
+  EXPECT_EQ(sources.Refusal().rfind("cannot open data/missing.hlsl: ", 0), 0u) << sources.Refusal();
+  EXPECT_FALSE(sources.Files().back().stamp.onDisk);
+}
+
+struct RefusedCase {
+  const char *name;
+  void (*make)();
+  std::string refusal;
+};
+
+class RefusedIncludeTest : public StageSourcesTest,
+                           public ::testing::WithParamInterface<RefusedCase> {};
+
+// Each include is held to the source's rules, unread when refused; the
+// first refusal is the one said, and the includes before it were given.
+TEST_P(RefusedIncludeTest, IsNotGivenToTheCompilerAndSaysWhy) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"x.hlsl\"");
+  GetParam().make();
+  StageSources sources("data/Quad.ps.hlsl");
+
+  ASSERT_EQ(Opened(&sources, "data/Quad.ps.hlsl"), "#include \"x.hlsl\"");
+  size_t size = 0;
+  EXPECT_EQ(sources.Open("x.hlsl", nullptr, &size), nullptr);
+
+  EXPECT_EQ(sources.Refusal(), GetParam().refusal);
+  EXPECT_EQ(Paths(sources), (std::vector<std::string>{"data/Quad.ps.hlsl", "data/x.hlsl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedIncludeTest,
+    ::testing::Values(
+        RefusedCase{
+            "OnePastItsCap",
+            [] { ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes + 1, ' ')); },
+            "data/x.hlsl is 1048577 bytes, more than the 1048576 bytes that a shader "
+            "source may have"},
+        // 2 GiB, the size that ended the program inside the platform's
+        // compiler, and never read.
+        RefusedCase{"OfTwoGiB",
+                    [] {
+                      ScratchFolder::Write("data/x.hlsl", "");
+                      ASSERT_EQ(truncate("data/x.hlsl", off_t{2} << 30), 0);
+                    },
+                    "data/x.hlsl is 2147483648 bytes, more than the 1048576 bytes that a shader "
+                    "source may have"},
+        RefusedCase{"AFolder", [] { std::filesystem::create_directories("data/x.hlsl"); },
+                    "data/x.hlsl is a folder, not a file on disk"},
+        RefusedCase{"APipe", [] { ASSERT_EQ(mkfifo("data/x.hlsl", 0600), 0); },
+                    "data/x.hlsl is a pipe, not a file on disk"}),
+    CaseName<RefusedCase>);
+
+TEST_F(StageSourcesTest, AnIncludeAtTheFilesCapIsRead) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "source");
+  ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes, ' '));
+  StageSources sources("data/Quad.ps.hlsl");
+
+  EXPECT_EQ(Opened(&sources, "x.hlsl").size(), kPromisedFileBytes);
+  EXPECT_EQ(sources.Refusal(), "");
+}
+
+// What one stage reads in all, each open counted: 4 MiB exactly, then one
+// byte more.
+TEST_F(StageSourcesTest, AStageReadsAtMostFourMiBInAll) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", std::string(kPromisedFileBytes - 1, ' '));
+  ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes, ' '));
+  ScratchFolder::Write("data/one.hlsl", " ");
+  StageSources sources("data/Quad.ps.hlsl");
+  Opened(&sources, "data/Quad.ps.hlsl");
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(Opened(&sources, "x.hlsl").size(), kPromisedFileBytes) << i;
+  EXPECT_EQ(Opened(&sources, "one.hlsl"), " ");
+  ASSERT_EQ(sources.Refusal(), "");
+
+  EXPECT_EQ(Opened(&sources, "one.hlsl"), "");
+  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl and what it includes come to more than the " +
+                                   std::to_string(kPromisedStageBytes) +
+                                   " bytes that one shader stage may read, at data/one.hlsl");
+}
+
+// A file that includes itself without end is stopped at the 257th open.
+TEST_F(StageSourcesTest, AStageOpensAtMost256Files) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"Quad.ps.hlsl\"");
+  StageSources sources("data/Quad.ps.hlsl");
+  const char *parent = nullptr;
+  EXPECT_FALSE(Opened(&sources, "data/Quad.ps.hlsl", nullptr, &parent).empty());
+  for (size_t open = 2; open <= kPromisedOpens; ++open)
+    ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent, &parent).empty()) << open;
+  ASSERT_EQ(sources.Refusal(), "");
+
+  EXPECT_EQ(Opened(&sources, "Quad.ps.hlsl", parent), "");
+  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl opens more files with its includes than the 256 "
+                               "that one shader stage may (does a file include itself?), at "
+                               "data/Quad.ps.hlsl");
+  EXPECT_EQ(Paths(sources), std::vector<std::string>{"data/Quad.ps.hlsl"});
+}
+
+// Bytes given stay until the compiler closes them, each apart, even of
+// files that are empty; a close of what was never given does nothing.
+TEST_F(StageSourcesTest, BytesStayUntilClosedEachApart) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "source");
+  ScratchFolder::Write("data/empty.hlsl", "");
+  StageSources sources("data/Quad.ps.hlsl");
+  size_t size = 0;
+  const char *source = sources.Open("data/Quad.ps.hlsl", nullptr, &size);
+  const char *first = sources.Open("empty.hlsl", nullptr, &size);
+  const char *second = sources.Open("empty.hlsl", nullptr, &size);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+
+  sources.Close(first);
+  sources.Close("never given");
+  EXPECT_EQ(std::string(source, 6), "source");
+  sources.Close(second);
+  sources.Close(source);
+}
+
+} // namespace
