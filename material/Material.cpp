@@ -3,7 +3,6 @@
 #include "MaterialState.h"
 #include "Shaders.h"
 #include "graphics/box/ErrorBox.h"
-#include "graphics/box/text/BoxText.h"
 #include "graphics/state/GraphicsState.h"
 #include "graphics/state/ReleaseAndClear.h"
 #include "material/files/FileOnDisk.h"
@@ -33,8 +32,7 @@ std::string ReadMaterial(double (*clock)(), MaterialFields *fields) {
       RunMaterialFile(s_luaState, kMaterialPath, clock, ReadMaterialFields, fields);
   if (failure.empty())
     return failure;
-  return std::string("Failed to read the material file ") + kMaterialPath + ":\n" +
-         FitForABox(failure);
+  return std::string("Failed to read the material file ") + kMaterialPath + ":\n" + failure;
 }
 
 std::string MissingPathText(const char *key) {
@@ -53,20 +51,20 @@ void LoadMaterial() {
   s_loaded.material = StampOfFile(kMaterialPath);
   const std::string failure = ReadMaterial(SecondsNow, &fields);
   if (!failure.empty()) {
-    ShowErrorBox(failure.c_str(), "No Material");
+    ShowErrorBox(failure, "No Material");
     return;
   }
   s_loaded.fields = fields;
 
   if (!fields.hasFragmentShaderPath) {
-    ShowErrorBox(MissingPathText("ps_path").c_str(), "No Fragment Shader");
+    ShowErrorBox(MissingPathText("ps_path"), "No Fragment Shader");
   } else {
     LoadFragmentShader(fields.fragmentShaderPath, fields.hasColor ? fields.color : nullptr,
                        &material->fragmentShader, &s_loaded.fragmentFiles);
   }
 
   if (!fields.hasVertexShaderPath) {
-    ShowErrorBox(MissingPathText("vs_path").c_str(), "No Vertex Shader");
+    ShowErrorBox(MissingPathText("vs_path"), "No Vertex Shader");
   } else {
     LoadVertexShader(fields.vertexShaderPath, &material->vertexShader, &s_loaded.vertexFiles);
   }

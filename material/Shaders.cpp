@@ -1,7 +1,6 @@
 #include "Shaders.h"
 
 #include "graphics/box/ErrorBox.h"
-#include "graphics/box/text/BoxText.h"
 #include "graphics/state/GraphicsState.h"
 #include "graphics/state/ReleaseAndClear.h"
 #include "material/state/ShaderState.h"
@@ -69,13 +68,9 @@ void CompiledStage::ReleaseAll() {
 
 std::string CompileFailureText(const char *prefix, const char *path, const char *messages,
                                size_t messagesSize) {
-  // The path is the material's, and the listing may quote the source: both
-  // are cut to what a box can show.
-  std::string text = std::string(prefix) + FitForABox(path, 1);
-  if (messages) {
-    text += ":\n";
-    text += FitForABox(Listing(messages, messagesSize));
-  }
+  std::string text = std::string(prefix) + path;
+  if (messages)
+    text += ":\n" + Listing(messages, messagesSize);
   return text;
 }
 
@@ -103,7 +98,7 @@ std::string FailureText(ShaderStage stage, const std::string &path, const Compil
   const char *prefix = vertex ? kVertexCompilePrefix : kFragmentCompilePrefix;
   if (compiled.source == FileState::kRefused)
     return std::string(vertex ? "The vertex shader's source " : "The fragment shader's source ") +
-           FitForABox(compiled.why);
+           compiled.why;
   // What the compiler says of a source that it cannot open, without the
   // compiler: the program's own open decides.
   if (compiled.source == FileState::kCannotOpen)
@@ -192,13 +187,13 @@ bool LoadFragmentShader(const std::string &path, const int *color,
   if (files)
     *files = compiled.files;
   if (!built) {
-    ShowErrorBox(FailureText(ShaderStage::kFragment, path, compiled).c_str(), "No Fragment Shader");
+    ShowErrorBox(FailureText(ShaderStage::kFragment, path, compiled), "No Fragment Shader");
     return false;
   }
   std::string why;
   if (InstallFragmentShader(&compiled, color, destination, &why))
     return true;
-  ShowErrorBox(why.c_str(), "No Fragment Shader");
+  ShowErrorBox(why, "No Fragment Shader");
   return false;
 }
 
@@ -211,12 +206,12 @@ bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destinat
   if (files)
     *files = compiled.files;
   if (!built) {
-    ShowErrorBox(FailureText(ShaderStage::kVertex, path, compiled).c_str(), "No Vertex Shader");
+    ShowErrorBox(FailureText(ShaderStage::kVertex, path, compiled), "No Vertex Shader");
     return false;
   }
   std::string why;
   if (InstallVertexShader(&compiled, destination, &why))
     return true;
-  ShowErrorBox(why.c_str(), "No Vertex Shader");
+  ShowErrorBox(why, "No Vertex Shader");
   return false;
 }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <string>
+
 // The one box of every renderer and material failure once the device's
 // window is known: owned by the rendering window, with the error icon and
-// its OK button. Text from outside the program goes through FitForABox
-// (material/BoxText.h) first.
-void ShowErrorBox(const char *text, const char *caption);
+// its OK button. Its text, which may come from outside the program, is
+// fitted to the box first (FitForTheBox).
+void ShowErrorBox(const std::string &text, const char *caption);
+
+// The text as the box can show it whole on an 800 by 600 screen: laid out in
+// the pixels of the message font that the system reports, as the box draws
+// with it, or, when that font cannot be measured, as wide as its widest
+// letters (BoxText.h).
+std::string FitForTheBox(const std::string &text);

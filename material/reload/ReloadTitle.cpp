@@ -1,5 +1,7 @@
 #include "ReloadTitle.h"
 
+#include "graphics/box/text/BoxText.h"
+
 namespace {
 
 bool Blank(const std::string &line) {
@@ -7,18 +9,15 @@ bool Blank(const std::string &line) {
 }
 
 // One character of UTF-8 text as the title shows it; `i` moves past it. A
-// byte that cannot start a character is one character of its own.
+// byte that is not part of a well-formed character is one of its own, as in
+// a box.
 char TitleCharacter(const std::string &text, size_t *i) {
   const unsigned char c = static_cast<unsigned char>(text[*i]);
-  ++*i;
+  const size_t length = Utf8CharacterLength(text, *i);
+  *i += length;
   if (c < 0x20 || c == 0x7f)
     return ' ';
-  if (c < 0x80)
-    return static_cast<char>(c);
-  if (c >= 0xC2 && c <= 0xF4)
-    while (*i < text.size() && (static_cast<unsigned char>(text[*i]) & 0xC0) == 0x80)
-      ++*i;
-  return '?';
+  return length == 1 && c < 0x80 ? static_cast<char>(c) : '?';
 }
 
 } // namespace

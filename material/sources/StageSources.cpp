@@ -49,13 +49,12 @@ const char *StageSources::Read(const std::string &path, size_t *size) {
   auto opened = std::make_unique<Opened>();
   opened->path = path;
   if (opens_ >= kStageOpenCap)
-    why = source_ + " opens more files with its includes than the " +
-          std::to_string(kStageOpenCap) + " that one shader stage may (does a file include " +
-          "itself?), at " + path;
+    why = source_ + " opens more than " + std::to_string(kStageOpenCap) +
+          " files with its includes: does " + path + " include itself?";
   else if (ReadFileOnDisk(path, kShaderFileCap, "a shader source", &opened->bytes, &why) &&
            opened->bytes.size() > kStageReadCap - std::min(bytesRead_, kStageReadCap))
-    why = source_ + " and what it includes come to more than the " + std::to_string(kStageReadCap) +
-          " bytes that one shader stage may read, at " + path;
+    why = source_ + " and its includes come to more than " + std::to_string(kStageReadCap) +
+          " bytes at " + path;
   ++opens_;
   if (!why.empty()) {
     if (refusal_.empty())

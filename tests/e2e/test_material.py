@@ -162,6 +162,37 @@ def check_fits(box):
         "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
 
 
+def error_directives(word, lines=30, words=11):
+    """A fragment shader that the compiler refuses with one line of its
+    listing for each #error: words of the given letters."""
+    return "float4 main() : COLOR0 { return 1; }\n" + "".join(
+        "#error " + " ".join([word] * words) + "\n" for _ in range(lines))
+
+
+@pytest.mark.parametrize("word", [
+    pytest.param("W" * 10, id="wide_latin_letters"),
+    pytest.param("\u6f22\u5b57" * 5, id="chinese_characters"),
+    pytest.param("\U0001F600" * 8, id="emoji"),
+    pytest.param("W" * 300, id="words_wider_than_a_row"),
+])
+def test_a_box_of_a_listing_of_wide_letters_fits_the_smallest_screen_with_its_button(
+        launch, word):
+    game = launch(files={"data/DefaultMaterial.mat.lua": material(ps="data/Wide.ps.hlsl"),
+                         "data/Wide.ps.hlsl": error_directives(word)})
+    game.window()
+    box = game.box()
+    assert box["box"] and box["caption"] == "No Fragment Shader", box
+    assert box["text"].startswith(FRAGMENT_PREFIX + "data/Wide.ps.hlsl:\n"), box["text"][:200]
+    check_fits(box)
+    x, y, width, height = box["rect"]
+    ok_x, ok_y, ok_width, ok_height = box["parts"]["ok"]
+    assert x <= ok_x and ok_x + ok_width <= x + width and ok_y + ok_height <= y + height, box
+    game.check_box_drawn(box)
+    game.press_ok()
+    game.close()
+    assert game.exit_code() == 0
+
+
 def damaged_chunk(*extra, stack=3, locals=()):
     code, constants = chunks.material("data/Quad.vs.hlsl", "data/Quad.ps.hlsl", extra)
     return chunks.chunk(code, constants, stack=stack, locals=locals)
@@ -230,11 +261,10 @@ BEYOND_THE_BOUNDS = [
                  id="a_name_searched_through_120000_keys"),
     # A name of 300,000 bytes in a runtime error, which Lua's message quoted
     # whole: past the cap on strings, the box said only "not enough memory".
-    # (The box cuts the line where it passes 120 characters.)
+    # (The box cuts the line where it passes three rows.)
     pytest.param("local t = {}\nt['" + "n" * 300000 + "'].x = 1",
                  LUA_PREFIX + "data/DefaultMaterial.mat.lua:2: attempt to index field '"
-                 + "n" * 40 + "... (299960 more bytes)'... (14 more characters)",
-                 id="a_runtime_error_that_names_a_key_of_300000_bytes"),
+                 + "n" * 30, id="a_runtime_error_that_names_a_key_of_300000_bytes"),
 ]
 
 
@@ -245,7 +275,8 @@ def test_what_once_outran_the_bounds_costs_one_box_within_them(launch, content, 
     assert box["box"], "no box within 10 s"
     assert seconds < 3.0, "the box came after %.1f s" % seconds
     assert box["caption"] == "No Material", box
-    assert box["text"] == text, box["text"]
+    # The box's start: where a line is long, the box cuts it.
+    assert box["text"].startswith(text), box["text"]
     check_fits(box)
     game.press_ok()
     assert game.next_box() is None, "a second box followed"

@@ -27,10 +27,10 @@ class Watched:
     """A game whose standard error is kept, in a scratch folder whose data/
     files the test rewrites."""
 
-    def __init__(self, launch, tmp_path, arguments=()):
+    def __init__(self, launch, tmp_path, arguments=(), files=None):
         self.log_path = tmp_path / "stderr.txt"
         self.log = open(self.log_path, "wb")
-        self.game = launch(stderr=self.log, arguments=arguments)
+        self.game = launch(stderr=self.log, arguments=arguments, files=files)
         self.game.window()
 
     def path(self, name):

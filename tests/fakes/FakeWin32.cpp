@@ -183,6 +183,64 @@ WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
   return TRUE;
 }
 
+HDC const kScreen = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
+HFONT const kMessageFont = reinterpret_cast<HFONT>(static_cast<uintptr_t>(0xF000));
+HGDIOBJ const kSystemFont = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0xF001));
+
+WINBOOL WINAPI FakeSystemParametersInfoW(UINT action, UINT, PVOID data, UINT) {
+  RECORD_CALL("SystemParametersInfoW(" + std::to_string(action) + ")");
+  if (action != SPI_GETNONCLIENTMETRICS)
+    return FALSE;
+  NONCLIENTMETRICSW *metrics = static_cast<NONCLIENTMETRICSW *>(data);
+  metrics->lfMessageFont.lfHeight = -11;
+  wcscpy(metrics->lfMessageFont.lfFaceName, L"Fake Sans");
+  return TRUE;
+}
+
+HDC WINAPI FakeGetDC(HWND) {
+  ++state.gdiHeld;
+  return kScreen;
+}
+
+int WINAPI FakeReleaseDC(HWND, HDC dc) {
+  if (dc != kScreen)
+    ADD_FAILURE() << "ReleaseDC of a context that GetDC did not give";
+  --state.gdiHeld;
+  return 1;
+}
+
+HFONT WINAPI FakeCreateFontIndirectW(const LOGFONTW *font) {
+  if (state.failMessageFont || font == nullptr || wcscmp(font->lfFaceName, L"Fake Sans") != 0)
+    return nullptr;
+  ++state.gdiHeld;
+  return kMessageFont;
+}
+
+HGDIOBJ WINAPI FakeSelectObject(HDC, HGDIOBJ object) {
+  return object == kMessageFont ? kSystemFont : kMessageFont;
+}
+
+WINBOOL WINAPI FakeDeleteObject(HGDIOBJ object) {
+  if (object != kMessageFont)
+    ADD_FAILURE() << "DeleteObject of an object that the fakes did not make";
+  --state.gdiHeld;
+  return TRUE;
+}
+
+WINBOOL WINAPI FakeGetTextMetricsW(HDC, LPTEXTMETRICW metrics) {
+  ZeroMemory(metrics, sizeof(*metrics));
+  metrics->tmHeight = 13;
+  return TRUE;
+}
+
+WINBOOL WINAPI FakeGetTextExtentPoint32W(HDC, LPCWSTR text, int count, LPSIZE size) {
+  size->cx = 0;
+  size->cy = 13;
+  for (int i = 0; i < count; ++i)
+    size->cx += text[i] == L'W' ? 11 : text[i] == L'i' ? 3 : text[i] < 0x80 ? 6 : 12;
+  return TRUE;
+}
+
 } // namespace
 
 // The import-table slots that the program's calls go through. Defining them
@@ -206,4 +264,12 @@ FAKE_IMPORT(MessageBoxA);
 FAKE_IMPORT(GetAsyncKeyState);
 FAKE_IMPORT(QueryPerformanceFrequency);
 FAKE_IMPORT(QueryPerformanceCounter);
+FAKE_IMPORT(SystemParametersInfoW);
+FAKE_IMPORT(GetDC);
+FAKE_IMPORT(ReleaseDC);
+FAKE_IMPORT(CreateFontIndirectW);
+FAKE_IMPORT(SelectObject);
+FAKE_IMPORT(DeleteObject);
+FAKE_IMPORT(GetTextMetricsW);
+FAKE_IMPORT(GetTextExtentPoint32W);
 }

@@ -58,6 +58,10 @@ struct State {
   int64_t counterStep = 0;
   int64_t lastSample = 0; // the counter's last answer
   std::map<int, SHORT> keyStates;
+  // The message font that a box's text is measured in, near enough Wine's:
+  // each ASCII character 6 pixels wide but W (11) and i (3), anything else
+  // 12, each row 13 tall. failMessageFont: a font that cannot be made.
+  bool failMessageFont = false;
 
   // What the code did.
   bool classRegistered = false;
@@ -68,6 +72,8 @@ struct State {
   bool windowDestroyed = false;
   bool quitPosted = false;
   int quitCode = 0;
+  // Screen contexts and fonts that were taken and not yet given back.
+  int gdiHeld = 0;
 };
 
 extern State state;

@@ -105,33 +105,57 @@ void SayTheLongestStep() {
   std::abort();
 }
 
-// A box text as RunMaterialFile makes it: the fixed first line, then at
-// most 12 lines, each broken at most once, and a last one that counts the
-// rest; no line wider than 120 characters and what it says was left out; no
-// control character but the line breaks.
-void CheckBox(const std::string &box) {
-  if (box.compare(0, std::strlen(kBoxPrefix), kBoxPrefix) != 0)
-    Fail("a box without its first line", box);
-  size_t lines = 0;
-  size_t start = std::strlen(kBoxPrefix);
-  while (start <= box.size()) {
+// A font of every width from 3 to 16 pixels, by the character's first
+// byte, and rows of 13: the box's text is fitted in it.
+int FuzzFontWidth(const char *character, size_t, void *) {
+  return 3 + static_cast<unsigned char>(character[0]) % 14;
+}
+const BoxFont kFuzzFont = {FuzzFontWidth, nullptr, 13};
+
+// A box's text, fitted as the box fits it, laid out again as the box lays
+// it out, by a layout of its own: the lines, each wrapped at its blanks into
+// rows of the row's width. No run without blanks may be wider than a row,
+// which the box would widen for; the rows together must fit the height; no
+// control character but the line breaks may be left.
+void CheckBox(const std::string &text) {
+  const std::string box = FitForABox(text, kFuzzFont);
+  if (box.compare(0, 15, kBoxPrefix, 15) != 0)
+    Fail("a box without its start", box);
+  int rows = 0;
+  for (size_t start = 0; start <= box.size();) {
     size_t end = box.find('\n', start);
     if (end == std::string::npos)
       end = box.size();
-    size_t characters = 0;
-    for (size_t i = start; i < end; ++i) {
-      const unsigned char byte = static_cast<unsigned char>(box[i]);
+    int row = 0, run = 0;
+    ++rows;
+    for (size_t at = start; at < end;) {
+      const unsigned char byte = static_cast<unsigned char>(box[at]);
       if (byte < 0x20 || byte == 0x7F)
         Fail("a control character in a box", box);
-      characters += (byte & 0xC0) != 0x80;
+      const size_t length = Utf8CharacterLength(box, at);
+      const int width = FuzzFontWidth(&box[at], length, nullptr);
+      at += length;
+      if (byte == ' ') {
+        row += width;
+        run = 0;
+      } else if (row + width <= kBoxRowWidth) {
+        row += width;
+        run += width;
+      } else if (run + width <= kBoxRowWidth) {
+        ++rows;
+        row = run += width;
+      } else {
+        Fail("a run of a box wider than its row", box);
+      }
+      if (row > kBoxRowWidth) {
+        ++rows;
+        row = run;
+      }
     }
-    if (characters > 120 + std::strlen("... (4294967295 more characters)"))
-      Fail("a box line of " + std::to_string(characters) + " characters", box);
-    ++lines;
     start = end + 1;
   }
-  if (lines > 2 * 12 + 1)
-    Fail("a box of " + std::to_string(lines) + " lines", box);
+  if (rows * kFuzzFont.rowHeight > kBoxTextHeight)
+    Fail("a box of " + std::to_string(rows) + " rows", box);
 }
 
 // --- changes that understand the chunk format ------------------------------
@@ -476,7 +500,7 @@ void CheckShaderPath(const std::string &path) {
   std::string why;
   const FileState state = CheckFileOnDisk(path, kShaderFileCap, "a shader source", &why);
   if (state == FileState::kRefused) {
-    CheckBox(kBoxPrefix + FitForABox(why));
+    CheckBox(kBoxPrefix + why);
     return;
   }
   struct stat status;
@@ -506,7 +530,7 @@ void RunOnce() {
   if (s_realClock && s_longestStep > kLongestStep)
     Fail("a step of " + std::to_string(s_longestStep) + " s between two looks at the clock");
   if (!why.empty())
-    CheckBox(kBoxPrefix + FitForABox(why));
+    CheckBox(kBoxPrefix + why);
   if (fields.hasVertexShaderPath)
     CheckShaderPath(fields.vertexShaderPath);
   if (fields.hasFragmentShaderPath)

@@ -14,96 +14,122 @@ std::string Repeat(const std::string &piece, size_t times) {
   return text;
 }
 
+// A font of round numbers: every character 10 pixels wide but W, 20; rows
+// of 20. So a row holds 28 characters, and the text 21 rows. The cuts'
+// counts take a row each, but that of the characters cut, which takes two.
+int TenPixels(const char *character, size_t, void *) {
+  return character[0] == 'W' ? 20 : 10;
+}
+const BoxFont kFont = {TenPixels, nullptr, 20};
+const size_t kRow = 28;
+
 struct FitCase {
   const char *name;
   std::string text;
-  size_t lines;
   std::string expected;
 };
 
 class FitForABoxTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitForABoxTest, CutsWhereACapIsFirstPassedAndSaysWhatWasLeftOut) {
-  EXPECT_EQ(FitForABox(GetParam().text, GetParam().lines), GetParam().expected);
+TEST_P(FitForABoxTest, LaysTheTextOutAsTheBoxDoesAndCutsWhatDoesNotFit) {
+  EXPECT_EQ(FitForABox(GetParam().text, kFont), GetParam().expected);
 }
 
-const std::string kListing =
-    "q.ps.hlsl(3,12): error X3004: undeclared identifier 'undefined_name'\n"
-    "q.ps.hlsl(3,5): Grün: return value missing\n";
+const std::string kListing = "q.ps.hlsl(3,12): error X3004: undeclared identifier\n"
+                             "q.ps.hlsl(3,5): Grün: return value missing\n";
+// Five words a row, which the box wraps: three rows, and a fourth. A cut
+// keeps room for its dots on the row that it ends.
+const std::string kFourRows = Repeat("word ", 22);
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FitForABoxTest,
-    ::testing::Values(
-        FitCase{"AShortListingStaysAsItCame", kListing, kBoxLines, kListing},
-        // Broken where the box could not wrap it, and cut at the line's cap.
-        FitCase{"ALongPathKeepsItsStart", "data/" + Repeat("x", 5995) + ".hlsl", 1,
-                "data/" + Repeat("x", 55) + "\n" + Repeat("x", 60) + "... (5885 more characters)"},
-        FitCase{"ALongLineWithBlanksKeepsItsFirst120Characters", Repeat("word ", 60), kBoxLines,
-                Repeat("word ", 24) + "... (180 more characters)"},
-        FitCase{"ManyLinesKeepTheFirstAndAreCounted", Repeat("line\n", 3000) + "last", kBoxLines,
-                Repeat("line\n", 12) + "... (2989 more lines)"},
-        FitCase{"OneLineTooManyIsSaidSo", "a\nb\nc", 2, "a\nb\n... (1 more line)"},
-        // Two bytes each: counted as characters, and never cut inside one.
-        FitCase{"UTF8IsCountedByCharacters", Repeat("\xC3\xBC", 121), 1,
-                Repeat("\xC3\xBC", 60) + "\n" + Repeat("\xC3\xBC", 60) + "... (1 more character)"},
-        // The box breaks lines at a carriage return too, alone or before a
-        // line feed: each is one line here, written as a line feed.
-        FitCase{"CarriageReturnsBreakLinesAsTheBoxDoes", Repeat("\r", 118), kBoxLines,
-                Repeat("\n", 11) + "\n... (107 more lines)"},
-        FitCase{"EachKindOfLineBreakIsOne", "a\r\nb\rc\nd\n\re", kBoxLines, "a\nb\nc\nd\n\ne"},
-        FitCase{"LinesPastTheCapAreCountedWithEveryKindOfBreak", "a\rb\r\nc\nd\re", 2,
-                "a\nb\n... (3 more lines)"},
-        // Drawn as nothing or as boxes of their own width: shown as Lua
-        // writes them, and a tab as a blank, where the box may wrap.
-        FitCase{"ControlCharactersAreShownAsTheirCodes", "bell\a esc\x1b del\x7f\tnul", kBoxLines,
-                "bell\\7 esc\\27 del\\127 nul"},
-        // Each code is as wide as it is written, and counts so toward the
-        // caps.
-        FitCase{"ControlCharactersCountAsWideAsTheirCodes", Repeat("\f", 130), 1,
-                Repeat("\\12", 20) + "\n" + Repeat("\\12", 20) + "... (90 more characters)"},
-        FitCase{"ATabIsABlankWhereALongRunIsBroken", Repeat("x", 58) + "\t" + Repeat("y", 61), 1,
-                Repeat("x", 58) + " " + Repeat("y", 60) + "\ny"},
-        // Bytes that are no character each show as one in the box, and count
-        // as one: a run of them is cut like any other.
-        FitCase{"BytesThatAreNoCharacterCountAsOneEach", Repeat("\x80", 130), 1,
-                Repeat("\x80", 60) + "\n" + Repeat("\x80", 60) + "... (10 more characters)"},
-        // A surrogate's encoding is three bytes of no character, not one.
-        FitCase{"SurrogatesAreNoCharacters", Repeat("\xED\xA0\x80", 41), 1,
-                Repeat("\xED\xA0\x80", 20) + "\n" + Repeat("\xED\xA0\x80", 20) +
-                    "... (3 more characters)"},
-        FitCase{"ExactlyAtTheCapsIsUntouched",
-                Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60), 2,
-                Repeat(Repeat("y", 59) + " ", 2) + "\n" + Repeat("z", 60)}),
+    ::testing::Values(FitCase{"AListingThatFitsStaysAsItCame", kListing, kListing},
+                      // The box would widen for a run it cannot wrap: broken where a row
+                      // is full.
+                      FitCase{"ARunWiderThanARowIsBroken", Repeat("x", kRow + 12),
+                              Repeat("x", kRow) + "\n" + Repeat("x", 12)},
+                      FitCase{"ARunOfWideLettersIsBrokenSooner", Repeat("W", 20),
+                              Repeat("W", 14) + "\n" + Repeat("W", 6)},
+                      // A run that fits a row moves to the next whole, as the box moves
+                      // it, and is not broken.
+                      FitCase{"ARunThatFitsARowIsLeftToTheBox", "aaaa " + Repeat("b", kRow),
+                              "aaaa " + Repeat("b", kRow)},
+                      FitCase{"ALineOfThreeRowsIsWhole", Repeat("word ", 15), Repeat("word ", 15)},
+                      // Past three rows: the first three, and how many characters were cut.
+                      FitCase{"ALineOfFourRowsIsCutAfterThree", kFourRows,
+                              Repeat("word ", 15) + "... (35 more characters)"},
+                      FitCase{"ALongPathKeepsItsStart", "data/" + Repeat("x", 5995) + ".hlsl",
+                              "data/" + Repeat("x", 23) + "\n" + Repeat("x", kRow) + "\n" +
+                                  Repeat("x", 25) + "... (5924 more characters)"},
+                      // 21 rows: 20 lines, and one to count the rest.
+                      FitCase{"ManyLinesKeepTheFirstAndAreCounted", Repeat("line\n", 3000) + "last",
+                              Repeat("line\n", 20) + "... (2981 more lines)"},
+                      FitCase{"TheLastLineMayTakeTheLastRow", Repeat("line\n", 20) + "last",
+                              Repeat("line\n", 20) + "last"},
+                      FitCase{"OneLineTooManyIsSaidSo", Repeat("line\n", 21) + "last",
+                              Repeat("line\n", 20) + "... (2 more lines)"},
+                      // Lines that take rows each: counted by their rows.
+                      FitCase{"TallLinesAreCountedByTheirRows", Repeat(kFourRows + "\n", 5),
+                              Repeat(Repeat("word ", 15) + "... (35 more characters)\n", 4) +
+                                  "... (2 more lines)"},
+                      // The box breaks lines at a carriage return too, alone or before a
+                      // line feed: each is one line here, written as a line feed.
+                      FitCase{"EachKindOfLineBreakIsOne", "a\r\nb\rc\nd\n\re", "a\nb\nc\nd\n\ne"},
+                      FitCase{"CarriageReturnsBreakLinesAsTheBoxDoes", Repeat("\r", 118),
+                              Repeat("\n", 20) + "... (99 more lines)"},
+                      // Drawn as nothing or as boxes of their own width: shown as Lua
+                      // writes them, each as wide as it is written, and a tab as a blank.
+                      FitCase{"ControlCharactersAreShownAsTheirCodes",
+                              "bell\a esc\x1b del\x7f\tnul", "bell\\7 esc\\27 del\\127 nul"},
+                      FitCase{"ControlCharactersAreAsWideAsTheirCodes", Repeat("\f", 10),
+                              Repeat("\\12", 9) + "\n\\12"},
+                      // Counted and cut by characters, never inside one.
+                      FitCase{"UTF8IsLaidOutByCharacters", Repeat("\xC3\xBC", 30),
+                              Repeat("\xC3\xBC", kRow) + "\n" + Repeat("\xC3\xBC", 2)},
+                      // Bytes that are no character each show as one in the box.
+                      FitCase{"BytesThatAreNoCharacterAreOneEach", Repeat("\x80", 30),
+                              Repeat("\x80", kRow) + "\n" + Repeat("\x80", 2)}),
     CaseName<FitCase>);
+
+// However the font measures, no row is wider than the box may wrap, and the
+// rows together fit: checked by laying the fitted text out again.
+TEST(FitForABoxFontsTest, AFontThatCannotBeMeasuredIsTakenAtItsWidestLetters) {
+  const BoxFont widest = WidestLetters();
+  const std::string fitted = FitForABox(Repeat("every word here ", 200), widest);
+  const size_t perRow = kBoxRowWidth / widest.width("W", 1, nullptr);
+  size_t rows = 0;
+  for (size_t start = 0; start <= fitted.size();) {
+    size_t end = fitted.find('\n', start);
+    if (end == std::string::npos)
+      end = fitted.size();
+    rows += (end - start + perRow - 1) / perRow;
+    start = end + 1;
+  }
+  EXPECT_LE(rows * widest.rowHeight, static_cast<size_t>(kBoxTextHeight)) << fitted;
+  EXPECT_NE(fitted.find("more characters"), std::string::npos) << fitted;
+}
 
 // Every kind of byte sequence by how the box counts it. A well-formed
 // character is one, at each end of each range that UTF-8 allows; every byte
-// of a sequence that is no character is one of its own, so that the caps
-// hold whatever the box then draws for it.
+// of a sequence that is no character is one of its own.
 struct Utf8Case {
   const char *name;
   std::string piece;
   size_t counted; // characters the piece counts for
 };
 
-class Utf8CountTest : public ::testing::TestWithParam<Utf8Case> {};
+class Utf8LengthTest : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8CountTest, CountsTowardTheCapsAsTheBoxCountsIt) {
+TEST_P(Utf8LengthTest, ReadsWellFormedCharactersWholeAndAnyOtherByteAlone) {
   const std::string &piece = GetParam().piece;
-  const size_t counted = GetParam().counted;
-  // Just past the 120 characters of one line, in runs of 60.
-  const size_t times = 120 / counted + 1;
-  const std::string text = Repeat(piece, times);
-  const size_t perCharacter = piece.size() / counted;
-  const size_t more = times * counted - 120;
-  const std::string expected =
-      text.substr(0, 60 * perCharacter) + "\n" + text.substr(60 * perCharacter, 60 * perCharacter) +
-      "... (" + std::to_string(more) + " more character" + (more == 1 ? "" : "s") + ")";
-  EXPECT_EQ(FitForABox(text, 1), expected);
+  size_t characters = 0;
+  for (size_t at = 0; at < piece.size(); at += Utf8CharacterLength(piece, at))
+    ++characters;
+  EXPECT_EQ(characters, GetParam().counted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, Utf8CountTest,
+    Sequences, Utf8LengthTest,
     ::testing::Values(Utf8Case{"TheFirstTwoByteCharacter", "\xC2\x80", 1},
                       Utf8Case{"TheLastTwoByteCharacter", "\xDF\xBF", 1},
                       Utf8Case{"OverlongTwoBytesC0", "\xC0\x80", 2},
@@ -123,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"FF", "\xFF", 1},
                       Utf8Case{"AThreeByteSequenceCutShort", "\xE2\x82x", 3},
                       Utf8Case{"AFourByteSequenceCutShort", "\xF0\x9F\x98x", 4},
+                      Utf8Case{"ASequenceCutShortByTheEnd", "\xE2\x82", 2},
                       Utf8Case{"AStrayContinuationByte", "\xBFx", 2}),
     CaseName<Utf8Case>);
 

@@ -157,6 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"ControlsAsSpacesAndEachNonAsciiCharacterOneQuestionMark",
                   "a\tb\x01 \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xFF.",
                   "T - stage: a b  ? ? ? ?."},
+        // Read as a box reads it: bytes that are no well-formed character
+        // are one each (an overlong form, a surrogate, past U+10FFFF, cut
+        // short), each a question mark.
+        TitleCase{"BytesThatAreNoCharacterOneQuestionMarkEach",
+                  "a\xC0\x80"
+                  "b\xED\xA0\x80"
+                  "c\xF4\x90\x80\x80"
+                  "d\xE2\x82",
+                  "T - stage: a??b???c????d??"},
         TitleCase{"NothingToSay", "", "T - stage: "}),
     CaseName<TitleCase>);
 

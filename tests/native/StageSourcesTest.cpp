@@ -189,9 +189,8 @@ TEST_F(StageSourcesTest, AStageReadsAtMostFourMiBInAll) {
   ASSERT_EQ(sources.Refusal(), "");
 
   EXPECT_EQ(Opened(&sources, "one.hlsl"), "");
-  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl and what it includes come to more than the " +
-                                   std::to_string(kPromisedStageBytes) +
-                                   " bytes that one shader stage may read, at data/one.hlsl");
+  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl and its includes come to more than " +
+                                   std::to_string(kPromisedStageBytes) + " bytes at data/one.hlsl");
 }
 
 // A file that includes itself without end is stopped at the 257th open.
@@ -205,9 +204,8 @@ TEST_F(StageSourcesTest, AStageOpensAtMost256Files) {
   ASSERT_EQ(sources.Refusal(), "");
 
   EXPECT_EQ(Opened(&sources, "Quad.ps.hlsl", parent), "");
-  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl opens more files with its includes than the 256 "
-                               "that one shader stage may (does a file include itself?), at "
-                               "data/Quad.ps.hlsl");
+  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl opens more than 256 files with its includes: "
+                               "does data/Quad.ps.hlsl include itself?");
   EXPECT_EQ(Paths(sources), std::vector<std::string>{"data/Quad.ps.hlsl"});
 }
 

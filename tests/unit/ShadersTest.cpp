@@ -1,6 +1,7 @@
 #include "material/Shaders.h"
 #include "MaterialFixture.h"
 #include "graphics/box/ErrorBox.h"
+#include "graphics/box/text/BoxText.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -247,20 +248,38 @@ TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
   EXPECT_EQ(CompileFailureText("P ", "f", nullptr, 0), "P f");
 }
 
-TEST(CompileFailureTextTest, CutsThePathAndTheListingToFitABoxButNotThePrefix) {
-  const std::string path = "data/" + std::string(6000, 'x') + ".hlsl";
-  std::string listing, twelveLines;
-  for (int i = 0; i < 3000; ++i)
-    listing += "error line\n";
-  for (int i = 0; i < 12; ++i)
-    twelveLines += "error line\n";
-  // The path on one line of 120 characters, broken after 60 without a blank;
-  // the listing's first 12 lines of 3001 (the last one empty).
-  EXPECT_EQ(CompileFailureText("DirectX failed to compiled the vertex shader from the file ",
-                               path.c_str(), listing.data(), listing.size()),
-            "DirectX failed to compiled the vertex shader from the file data/" +
-                std::string(55, 'x') + "\n" + std::string(60, 'x') +
-                "... (5890 more characters):\n" + twelveLines + "... (2989 more lines)");
+// The fakes' message font (FakeWin32.h), as the box text is laid out in it.
+int FakeMessageFontWidth(const char *character, size_t length, void *) {
+  if (length > 1 || static_cast<unsigned char>(character[0]) >= 0x80)
+    return 12;
+  return character[0] == 'W' ? 11 : character[0] == 'i' ? 3 : 6;
+}
+const BoxFont kFakeMessageFont = {FakeMessageFontWidth, nullptr, 13};
+
+// A listing of words of wide letters, each line as long as a line the
+// character count let through, 3,000 of them: fitted in the pixels of the
+// font that the system reports, and in the widest letters' when it cannot
+// be measured; every context and font taken is given back.
+TEST_F(ShadersTest, AListingIsFittedToTheBoxInThePixelsOfTheMessageFont) {
+  std::string listing;
+  for (int line = 0; line < 3000; ++line)
+    listing += std::string(118, 'W').replace(10, 1, " ").replace(60, 1, " ") + "\n";
+  FakeD3D::CompileSetup &setup = FakeD3D::state.compile["ps_3_0"];
+  setup.fail = setup.messages = true;
+  setup.messageText = listing;
+  IDirect3DPixelShader9 *shader = nullptr;
+  const std::string unfitted = kFragmentPrefix + std::string("data/q.hlsl:\n") + listing;
+
+  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", nullptr, &shader));
+  FakeWin32::state.failMessageFont = true;
+  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", nullptr, &shader));
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 2u);
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text, FitForABox(unfitted, kFakeMessageFont));
+  EXPECT_EQ(FakeWin32::state.messageBoxes[1].text, FitForABox(unfitted, WidestLetters()));
+  EXPECT_NE(FakeWin32::state.messageBoxes[0].text, FakeWin32::state.messageBoxes[1].text);
+  EXPECT_NE(FakeWin32::state.messageBoxes[0].text.find("more lines)"), std::string::npos);
+  EXPECT_EQ(FakeWin32::state.gdiHeld, 0);
 }
 
 // The loaders as LoadMaterial runs them, from a renderer that starts empty.

@@ -1,0 +1,192 @@
+"""What a shader includes: found where the platform's compiler finds it, read
+by the program under the rules of a shader source, and watched with it."""
+
+import os
+import re
+import shutil
+import time
+
+import pytest
+
+from harness import game as harness_game, paths
+from harness.pictures import TINT, check_picture, close_color, quad_shown
+from test_material import FRAGMENT_PREFIX, MIB, box_and_its_wait, check_fits, material, \
+    with_material
+from test_reload import SHOWN_WITHIN_S, TITLE, Watched, centre, default_tint
+
+# The repository's fragment shader with its tint taken from a file beside it.
+TINTED_BY_AN_INCLUDE = ('#include "tint.hlsl"\n'
+                        "float3 g_colorModifier;\n"
+                        "float4 main(float4 color : COLOR0) : COLOR0\n"
+                        "{\n    return float4(color.rgb * g_colorModifier * TINT, color.a);\n}\n")
+WHITE_TINT = "#define TINT float3(1.0, 1.0, 1.0)\n"
+GREEN_TINT = "#define TINT float3(0.0, 1.0, 0.0)\n"
+BROKEN_TINT = "#define TINT float3(1.0, 1.0, 1.0) * g_undeclared\n"
+TWO_GIB = 2 << 30
+
+
+def folder_with(tmp_path, files):
+    """A folder for the program: the repository's data/ and the given files,
+    TWO_GIB for a sparse file of that size."""
+    shutil.copytree(os.path.join(paths.REPO, "data"), str(tmp_path / "data"))
+    for name, content in files.items():
+        path = tmp_path / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if content == TWO_GIB:
+            path.touch()
+            os.truncate(str(path), TWO_GIB)
+        else:
+            path.write_bytes(content.encode() if isinstance(content, str) else content)
+    return str(tmp_path)
+
+
+def including(name):
+    return '#include "%s"\nfloat4 main() : COLOR0 { return float4(1, 1, 1, 1); }\n' % name
+
+
+def green_quad(image):
+    # The middle of the quad: the mean of its greys (125), tinted 255, 204, 153, then green.
+    return quad_shown(image) and close_color(centre(image), (0, 100, 0), 10)
+
+
+def boxed_once(game, caption, start, within_s):
+    """The one box of the start-up, checked to start so, come within so long,
+    fit the smallest screen and be the only one; the program runs on."""
+    box, seconds = box_and_its_wait(game, 20000)
+    assert box["box"], "no box"
+    assert seconds < within_s, "the box came after %.1f s" % seconds
+    assert box["caption"] == caption, box
+    assert box["text"].startswith(start), box["text"]
+    check_fits(box)
+    game.press_ok()
+    assert game.next_box() is None, "a second box followed"
+    assert game.running(), "the program ended after the box"
+    return box
+
+
+def test_an_include_beside_the_shader_draws_as_the_shader_alone_would(launch):
+    game = launch(files={"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE, "data/tint.hlsl": WHITE_TINT,
+                         # Where the compiler does not look: beside the program.
+                         "tint.hlsl": GREEN_TINT})
+    game.window()
+    check_picture(game, TINT)
+    assert game.next_box() is None, "a box for a shader that builds"
+    game.close()
+    assert game.exit_code() == 0
+
+
+@pytest.mark.parametrize("files, start", [
+    # The size that ended the program inside the platform's compiler.
+    pytest.param({"data/Quad.ps.hlsl": including("Huge.hlsl"), "data/Huge.hlsl": TWO_GIB},
+                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ndata/Huge.hlsl is 2147483648 bytes, more "
+                 "than the 1048576 bytes that a shader source may have\n", id="an_include_of_2_gib"),
+    pytest.param({"data/Quad.ps.hlsl": including("Quad.ps.hlsl")},
+                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ndata/Quad.ps.hlsl opens more than 256 files "
+                 "with its includes: does data/Quad.ps.hlsl include itself?\n",
+                 id="a_shader_that_includes_itself"),
+    pytest.param({"data/Quad.ps.hlsl": including("Missing.hlsl")},
+                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ncannot open data/Missing.hlsl: ",
+                 id="a_missing_include"),
+])
+def test_a_refused_include_costs_one_box_that_names_it_and_the_program_runs_on(
+        launch, tmp_path, files, start):
+    game = launch(directory=folder_with(tmp_path, files), exe=paths.program())
+    game.window()
+    boxed_once(game, "No Fragment Shader", start, 5.0)
+    assert game.resident_bytes("VmHWM") < 256 * MIB, "the refused include was read"
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_path_the_program_cannot_open_costs_the_compilers_box_without_the_compiler(
+        launch, tmp_path):
+    # The long form written with forward slashes: the program's own open
+    # cannot open it, the platform's compiler would (and, at 2 GiB, end the
+    # program).
+    folder = folder_with(tmp_path, {"data/Huge.ps.hlsl": TWO_GIB})
+    path = "\\\\?\\" + harness_game.windows_path(folder).replace("\\", "/") + "/data/Huge.ps.hlsl"
+    with open(os.path.join(folder, "data", "DefaultMaterial.mat.lua"), "w") as out:
+        out.write(material(ps=path))
+    game = launch(directory=folder, exe=paths.program())
+    game.window()
+    box = boxed_once(game, "No Fragment Shader", FRAGMENT_PREFIX, 5.0)
+    # The prefix and the path, as the compiler's box for a path that it
+    # cannot open has them, with no listing (the box cuts a long path).
+    assert box["text"].replace("\n", "").startswith(FRAGMENT_PREFIX + path[:30]), box["text"]
+    assert ":\n" not in box["text"], box["text"]
+    assert game.resident_bytes("VmHWM") < 256 * MIB, "the file was read"
+    game.close()
+    assert game.exit_code() == 0
+
+
+@pytest.fixture
+def tinted(launch, tmp_path):
+    """The program watching a fragment shader whose tint is in a file that
+    it includes."""
+    watched = Watched(launch, tmp_path, files={"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE,
+                                               "data/tint.hlsl": WHITE_TINT})
+    assert default_tint(watched.game.wait_for_client(default_tint))
+    return watched
+
+
+def test_a_saved_include_shows_a_broken_one_keeps_the_picture_and_says_why(tinted):
+    game = tinted.game
+    tinted.write("tint.hlsl", GREEN_TINT)
+    saved = time.monotonic()
+    image = game.wait_for_client(green_quad, SHOWN_WITHIN_S)
+    assert green_quad(image), "the include's change did not show within %.1f s: %r" % (
+        SHOWN_WITHIN_S, centre(image))
+    assert time.monotonic() - saved <= SHOWN_WITHIN_S + 0.5
+    assert tinted.title() == TITLE
+
+    tinted.write("tint.hlsl", BROKEN_TINT)
+    title = tinted.wait_for_title(lambda t: t != TITLE)
+    assert title.startswith(TITLE + " - fragment shader: "), title
+    assert "g_undeclared" in title, title
+    assert tinted.answers(), "the window did not answer after a broken save"
+    assert green_quad(game.client()), "a broken save did not keep the last good picture"
+
+    tinted.write("tint.hlsl", WHITE_TINT)
+    assert tinted.wait_for_title(lambda t: t == TITLE) == TITLE
+    assert default_tint(game.wait_for_client(default_tint, 2))
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_save_that_includes_a_file_of_2_gib_costs_the_title_and_the_program_runs_on(tinted):
+    game = tinted.game
+    huge = tinted.path("Huge.hlsl")
+    open(huge, "w").close()
+    os.truncate(huge, TWO_GIB)
+    tinted.write("Quad.ps.hlsl", including("Huge.hlsl"))
+    title = tinted.wait_for_title(lambda t: t != TITLE)
+    assert title == (TITLE + " - fragment shader: data/Huge.hlsl is 2147483648 bytes, more than "
+                     "the 1048576 bytes that a shader source may have"), title
+    assert tinted.answers(), "the window did not answer after the save"
+    assert default_tint(game.client()), "the save did not keep the last good picture"
+    assert game.resident_bytes("VmHWM") < 256 * MIB, "the include was read"
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_after_a_save_that_filled_the_state_an_honest_save_shows(tinted):
+    game = tinted.game
+    honest = tinted.read("DefaultMaterial.mat.lua")
+    tinted.write("DefaultMaterial.mat.lua",
+                 "hoard = {} for i = 1, 1e10 do hoard[i] = i end\n" + honest)
+    title = tinted.wait_for_title(lambda t: t != TITLE)
+    assert title == TITLE + " - material: not enough memory", title
+
+    # A counter kept in a global starts again at each run: the same text
+    # saved twice gives the same colour.
+    counted = ("count = (count or 0) + 1\n"
+               + honest.replace("{ 255, 204, 153 }", "{ 0, 255 * count, 0 }"))
+    for run in range(1, 3):
+        tinted.write("DefaultMaterial.mat.lua", counted)
+        assert tinted.wait_until(lambda: tinted.said("Reloaded the material") == run, 3), run
+        assert tinted.wait_for_title(lambda t: t == TITLE) == TITLE
+        image = game.wait_for_client(lambda i: quad_shown(i) and close_color(
+            centre(i), (0, 125, 0), 10), 2)
+        assert close_color(centre(image), (0, 125, 0), 10), (run, centre(image))
+    game.close()
+    assert game.exit_code() == 0
