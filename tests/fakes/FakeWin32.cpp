@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace FakeWin32 {
 
 State state;
@@ -21,6 +24,8 @@ HCURSOR StockCursor(LPCSTR name) {
 }
 
 void Reset() {
+  for (const State::HeldThread &held : state.heldThreads)
+    CloseHandle(held.handle);
   state = State();
 }
 
@@ -183,6 +188,64 @@ WINBOOL WINAPI FakeQueryPerformanceCounter(LARGE_INTEGER *count) {
   return TRUE;
 }
 
+int WINAPI FakeGetWindowTextA(HWND window, LPSTR text, int room) {
+  RECORD_CALL("GetWindowTextA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
+  if (room <= 0)
+    return 0;
+  const int length = static_cast<int>(std::min<size_t>(state.windowTitle.size(), room - 1));
+  std::memcpy(text, state.windowTitle.data(), length);
+  text[length] = '\0';
+  return length;
+}
+
+WINBOOL WINAPI FakeSetWindowTextA(HWND window, LPCSTR text) {
+  RECORD_CALL("SetWindowTextA(" + Hex(reinterpret_cast<uintptr_t>(window)) + ")");
+  state.windowTitle = text ? text : "";
+  state.titlesSet.push_back(state.windowTitle);
+  return TRUE;
+}
+
+VOID WINAPI FakeOutputDebugStringA(LPCSTR text) {
+  state.debugOutput.push_back(text ? text : "");
+}
+
+bool IsHeld(HANDLE handle) {
+  for (const FakeWin32::State::HeldThread &held : state.heldThreads)
+    if (held.handle == handle)
+      return true;
+  return false;
+}
+
+HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                               LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD flags,
+                               LPDWORD id) {
+  if (state.failCreateThread) {
+    RECORD_CALL("CreateThread (failed)");
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (state.holdThreads) {
+    RECORD_CALL("CreateThread (held)");
+    // A real handle, that nothing signals and nothing else has.
+    HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    state.heldThreads.push_back({routine, parameter, handle});
+    return handle;
+  }
+  return RealKernel32<decltype(&FakeCreateThread)>("CreateThread")(security, stack, routine,
+                                                                   parameter, flags, id);
+}
+
+DWORD WINAPI FakeWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  if (IsHeld(handle)) {
+    RECORD_CALL("WaitForSingleObject(held thread, " + std::to_string(milliseconds) + ")");
+    return WAIT_TIMEOUT;
+  }
+  const DWORD result =
+      RealKernel32<decltype(&FakeWaitForSingleObject)>("WaitForSingleObject")(handle, milliseconds);
+  state.waitResults.push_back(result);
+  return result;
+}
+
 HDC const kScreen = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
 HFONT const kMessageFont = reinterpret_cast<HFONT>(static_cast<uintptr_t>(0xF000));
 HGDIOBJ const kSystemFont = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0xF001));
@@ -272,4 +335,9 @@ FAKE_IMPORT(SelectObject);
 FAKE_IMPORT(DeleteObject);
 FAKE_IMPORT(GetTextMetricsW);
 FAKE_IMPORT(GetTextExtentPoint32W);
+FAKE_IMPORT(GetWindowTextA);
+FAKE_IMPORT(SetWindowTextA);
+FAKE_IMPORT(OutputDebugStringA);
+FAKE_IMPORT(CreateThread);
+FAKE_IMPORT(WaitForSingleObject);
 }

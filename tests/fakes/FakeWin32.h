@@ -62,6 +62,14 @@ struct State {
   // each ASCII character 6 pixels wide but W (11) and i (3), anything else
   // 12, each row 13 tall. failMessageFont: a font that cannot be made.
   bool failMessageFont = false;
+  // The main window's title, as GetWindowTextA reads it and SetWindowTextA
+  // leaves it.
+  std::string windowTitle = "My Game Window";
+  // Threads: none can be made; or each is made but not started, its
+  // routine kept for the test to run, and every wait on it times out at
+  // once. Otherwise, and for every other handle, the real kernel32's.
+  bool failCreateThread = false;
+  bool holdThreads = false;
 
   // What the code did.
   bool classRegistered = false;
@@ -74,6 +82,16 @@ struct State {
   int quitCode = 0;
   // Screen contexts and fonts that were taken and not yet given back.
   int gdiHeld = 0;
+  std::vector<std::string> titlesSet;
+  std::vector<std::string> debugOutput;
+  struct HeldThread {
+    LPTHREAD_START_ROUTINE routine;
+    void *parameter;
+    HANDLE handle;
+  };
+  std::vector<HeldThread> heldThreads;
+  // Each wait on a handle that is not a held thread's, with what it gave.
+  std::vector<DWORD> waitResults;
 };
 
 extern State state;

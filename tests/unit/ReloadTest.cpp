@@ -1,0 +1,281 @@
+#include "MaterialFixture.h"
+#include "material/Watching.h"
+#include "tests/chunks/Chunk.h"
+#include "tests/support/CaseName.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The watcher's looks, one at a time on the test's thread, at times of the
+// test's own, on the fakes of the device: a renderer made from the material
+// that the fixture writes, and the watching of what its load read.
+class ReloadTest : public MaterialFixture {
+protected:
+  void SetUp() override {
+    MaterialFixture::SetUp();
+    WriteMaterial(MaterialWith("color = { 255, 0, 0 }"));
+  }
+  void TearDown() override {
+    StopWatching();
+    MaterialFixture::TearDown();
+  }
+
+  void Start() {
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+    ASSERT_TRUE(PrepareWatching());
+    FakeD3D::state.compileCalls.clear();
+    FakeWin32::state.debugOutput.clear();
+  }
+
+  // Looks until the watcher builds a reload, as its thread would every
+  // 50 ms; false when none was built within the settle time and more.
+  bool Reloaded() {
+    for (int look = 0; look < 10; ++look) {
+      now_ += 0.05;
+      if (LookForChanges(now_))
+        return true;
+    }
+    return false;
+  }
+
+  // A save, looked at until it is built, and taken at the next frame.
+  void SaveAndTake(const std::string &path, const std::string &text) {
+    WriteFile(path, text);
+    ASSERT_TRUE(Reloaded()) << path;
+    TakeFinishedReload();
+  }
+
+  static std::string Title() {
+    return FakeWin32::state.windowTitle;
+  }
+
+  static bool Said(const std::string &start) {
+    for (const std::string &line : FakeWin32::state.debugOutput)
+      if (line.rfind(start, 0) == 0)
+        return true;
+    return false;
+  }
+
+  static std::vector<float> Tint() {
+    FakeD3D::ConstantTable *table = Constants("ps_3_0");
+    return table ? table->floats["g_colorModifier"] : std::vector<float>{};
+  }
+
+  double now_ = 100.0;
+};
+
+TEST_F(ReloadTest, ASavedShaderIsBuiltByALookAndPutOnTheDeviceAtTheNextFrame) {
+  Start();
+  IDirect3DPixelShader9 *before = s_material->fragmentShader;
+
+  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
+  EXPECT_FALSE(LookForChanges(now_)) << "taken before it settled";
+  ASSERT_TRUE(Reloaded());
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
+  EXPECT_EQ(s_material->fragmentShader, before) << "put on the device off the frame";
+
+  TakeFinishedReload();
+  EXPECT_NE(s_material->fragmentShader, before);
+  EXPECT_EQ(Tint(), (std::vector<float>{1.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(Said("Reloaded the fragment shader from data/q.ps.hlsl"));
+  EXPECT_EQ(Title(), "My Game Window");
+  EXPECT_FALSE(Reloaded()) << "one save, one reload";
+}
+
+// What a stage includes is watched as its source is: the files that its
+// last build read, at start-up and after each reload.
+TEST_F(ReloadTest, AnIncludedFileIsWatchedAsTheSourceIs) {
+  WriteFile("data/tint.hlsl", "#define TINT 1");
+  FakeD3D::state.compile["ps_3_0"].includes = {"tint.hlsl"};
+  Start();
+
+  for (const char *tint : {"#define TINT 0.5", "#define TINT 0.25"}) {
+    SaveAndTake("data/tint.hlsl", tint);
+    EXPECT_EQ(FakeD3D::state.compileReads["ps_3_0"].back(), tint);
+  }
+  EXPECT_EQ(CompiledPaths("ps_3_0"),
+            (std::vector<std::string>{"data/q.ps.hlsl", "data/q.ps.hlsl"}));
+  EXPECT_TRUE(Said("Reloaded the fragment shader"));
+  EXPECT_TRUE(CompiledPaths("vs_3_0").empty()) << "the other stage was rebuilt";
+}
+
+// A save of the material that drops a path: that stage's failure stands in
+// the title, and its shader and constant table stay on the device.
+TEST_F(ReloadTest, ADroppedPathStandsInTheTitleAndTheStageKeepsWhatItHad) {
+  Start();
+  IDirect3DVertexShader9 *shader = s_material->vertexShader;
+  ID3DXConstantTable *table = s_vertexShaderConstantTable;
+
+  SaveAndTake("data/DefaultMaterial.mat.lua", "return { ps_path = 'data/q.ps.hlsl' }");
+
+  EXPECT_EQ(Title(), "My Game Window - vertex shader: The material file "
+                     "data/DefaultMaterial.mat.lua gives no text for \"vs_path\"");
+  EXPECT_EQ(s_material->vertexShader, shader);
+  EXPECT_EQ(s_vertexShaderConstantTable, table);
+  EXPECT_TRUE(Said("Reloaded the fragment shader"));
+
+  // The stage no longer names a file: a save of it is not looked at.
+  WriteFile("data/q.vs.hlsl", "changed");
+  EXPECT_FALSE(Reloaded());
+}
+
+// Of two failures that stand, the title says the first, in the order
+// material, vertex shader, fragment shader; mending it shows the other.
+TEST_F(ReloadTest, OfTwoStandingFailuresTheTitleSaysTheFirst) {
+  Start();
+  FakeD3D::state.compile["vs_3_0"].fail = true;
+  FakeD3D::state.compile["ps_3_0"].fail = true;
+  const std::string vertex =
+      "My Game Window - vertex shader: DirectX failed to compiled the vertex "
+      "shader from the file data/q.vs.hlsl";
+  const std::string fragment = "My Game Window - fragment shader: DirectX failed to compiled the "
+                               "fragment shader from the file data/q.ps.hlsl";
+
+  SaveAndTake("data/q.ps.hlsl", "broken fragment");
+  EXPECT_EQ(Title(), fragment);
+  SaveAndTake("data/q.vs.hlsl", "broken vertex");
+  EXPECT_EQ(Title(), vertex);
+
+  FakeD3D::state.compile["vs_3_0"].fail = false;
+  SaveAndTake("data/q.vs.hlsl", "mended vertex");
+  EXPECT_EQ(Title(), fragment);
+  FakeD3D::state.compile["ps_3_0"].fail = false;
+  SaveAndTake("data/q.ps.hlsl", "mended fragment");
+  EXPECT_EQ(Title(), "My Game Window");
+  EXPECT_EQ(FakeWin32::state.titlesSet.size(), 4u) << "a title set when it did not change";
+}
+
+// The device's thread has not taken the first reload when the second save
+// comes: the second waits for it, and each shows in its turn.
+TEST_F(ReloadTest, ASecondChangeBeforeTheFirstIsTakenWaitsForIt) {
+  Start();
+  WriteMaterial(MaterialWith("color = { 0, 255, 0 }"));
+  ASSERT_TRUE(Reloaded());
+  WriteMaterial(MaterialWith("color = { 0, 0, 255 }"));
+  EXPECT_FALSE(Reloaded()) << "built over the reload that waits";
+
+  TakeFinishedReload();
+  EXPECT_EQ(Tint(), (std::vector<float>{0.0f, 1.0f, 0.0f}));
+  ASSERT_TRUE(Reloaded());
+  TakeFinishedReload();
+  EXPECT_EQ(Tint(), (std::vector<float>{0.0f, 0.0f, 1.0f}));
+}
+
+struct RuleCase {
+  const char *name;
+  // The file a save brings, and what it holds; a folder for nullptr.
+  const char *path;
+  std::string text;
+  std::string title;
+};
+
+class ReloadRuleTest : public ReloadTest, public ::testing::WithParamInterface<RuleCase> {};
+
+// Each rule that the start-up holds a file to, held to a save of it: the
+// reason in the title, nothing compiled that must not be, and the last good
+// shaders kept.
+TEST_P(ReloadRuleTest, HoldsASaveToTheStartUpsRules) {
+  Start();
+  IDirect3DPixelShader9 *fragment = s_material->fragmentShader;
+  ASSERT_NE(fragment, nullptr);
+  if (GetParam().path == std::string("data/Big.ps.hlsl"))
+    WriteFile(GetParam().path, std::string(1024 * 1024 + 1, ' '));
+  else if (GetParam().path == std::string("data/Folder.ps.hlsl"))
+    std::filesystem::create_directory(GetParam().path);
+  else if (GetParam().path != std::string("data/Missing.ps.hlsl"))
+    WriteFile(GetParam().path, "float4 main() : COLOR { return 1; }");
+  FakeD3D::state.compile["ps_3_0"].includes = {"Huge.hlsl"};
+  if (std::string(GetParam().name) == "AnIncludePastItsCap")
+    WriteFile("data/Huge.hlsl", std::string(1024 * 1024 + 1, ' '));
+
+  SaveAndTake("data/DefaultMaterial.mat.lua", GetParam().text);
+
+  EXPECT_EQ(Title().substr(0, GetParam().title.size()), GetParam().title);
+  EXPECT_EQ(s_material->fragmentShader, fragment);
+}
+
+// A precompiled chunk whose jump leaves its function: refused by the chunk
+// check before Lua loads it.
+std::string JumpOut() {
+  ChunkFunction main;
+  main.code = {AsBx(OP_JMP, 0, 100000), Abc(OP_RETURN, 0, 1, 0)};
+  return ChunkWriter::Write(main);
+}
+
+std::string Naming(const std::string &path) {
+  return "return { vs_path = 'data/q.vs.hlsl', ps_path = '" + path + "' }";
+}
+
+const std::string kFragment = "My Game Window - fragment shader: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ReloadRuleTest,
+    ::testing::Values(
+        RuleCase{"AMaterialPastItsCap", "data/q.ps.hlsl",
+                 "return {}" + std::string(1024 * 1024, ' '),
+                 "My Game Window - material: data/DefaultMaterial.mat.lua is 1048585 bytes, "
+                 "more than the 1048576 bytes"},
+        RuleCase{"ARunawayMaterial", "data/q.ps.hlsl", "while true do end",
+                 "My Game Window - material: data/DefaultMaterial.mat.lua:1: stopped after"},
+        RuleCase{"ADamagedChunk", "data/q.ps.hlsl", JumpOut(),
+                 "My Game Window - material: data/DefaultMaterial.mat.lua: damaged precompiled "
+                 "chunk"},
+        RuleCase{"AZeroByteInTheSourcesPath", "data/q.ps.hlsl", Naming("data/q.ps.hlsl\\0x"),
+                 kFragment + "The fragment shader's source data/q.ps.hlsl x has a zero byte"},
+        RuleCase{"ASourcePastItsCap", "data/Big.ps.hlsl", Naming("data/Big.ps.hlsl"),
+                 kFragment + "The fragment shader's source data/Big.ps.hlsl is 1048577 bytes"},
+        RuleCase{"ASourceThatIsAFolder", "data/Folder.ps.hlsl", Naming("data/Folder.ps.hlsl"),
+                 kFragment + "The fragment shader's source data/Folder.ps.hlsl is a folder"},
+        // Not given to the compiler: the compiler's words for a source that
+        // it cannot open.
+        RuleCase{"ASourceThatCannotBeOpened", "data/Missing.ps.hlsl",
+                 Naming("data/Missing.ps.hlsl"),
+                 kFragment + "DirectX failed to compiled the fragment shader from the file "
+                             "data/Missing.ps.hlsl"},
+        RuleCase{"AnIncludePastItsCap", "data/New.ps.hlsl", Naming("data/New.ps.hlsl"),
+                 kFragment + "data/Huge.hlsl is 1048577 bytes"}),
+    CaseName<RuleCase>);
+
+TEST_F(ReloadTest, AThreadThatCannotBeStartedWatchesNothingAndSaysSo) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  FakeWin32::state.failCreateThread = true;
+
+  StartWatching();
+
+  EXPECT_EQ(FakeWin32::state.debugOutput,
+            std::vector<std::string>{"The material and shader files are not watched: no thread "
+                                     "could be started for it\n"});
+  WriteFile("data/q.ps.hlsl", "changed");
+  EXPECT_FALSE(Reloaded());
+  TakeFinishedReload();
+  StopWatching();
+  EXPECT_EQ(Title(), "My Game Window");
+}
+
+// Closing while the watcher's thread does not end within the wait: closing
+// goes on, and the thread keeps what it works on, its stop event with it.
+TEST_F(ReloadTest, AStopWaitThatRunsOutLeavesTheWatcherToItsThread) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  FakeWin32::state.holdThreads = true;
+  StartWatching();
+  ASSERT_EQ(FakeWin32::state.heldThreads.size(), 1u);
+
+  StopWatching();
+
+  EXPECT_EQ(
+      FakeWin32::state.debugOutput,
+      std::vector<std::string>{"Closing while a shader compiles: the reload is left unfinished\n"});
+  EXPECT_EQ(CallLog::Matching("WaitForSingleObject(held thread"),
+            std::vector<std::string>{"WaitForSingleObject(held thread, 5000)"});
+  // The thread, still running: it ends at its next look, on its stop event.
+  const FakeWin32::State::HeldThread held = FakeWin32::state.heldThreads[0];
+  FakeWin32::state.waitResults.clear();
+  EXPECT_EQ(held.routine(held.parameter), 0u);
+  ASSERT_FALSE(FakeWin32::state.waitResults.empty());
+  EXPECT_EQ(FakeWin32::state.waitResults.back(), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_FALSE(LookForChanges(now_)) << "a look after closing";
+}
+
+} // namespace
