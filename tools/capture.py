@@ -9,9 +9,9 @@ a bound, and passing one ends the program and every process of its Wine
 prefix, prints one line that says which step did not happen and after how
 long, and exits 1:
 
-    the window appears         MYGAME_RUN_WINDOW_S   (60 s)
-    the quad is drawn in it    MYGAME_RUN_PICTURE_S  (30 s)
-    the program exits, closed  MYGAME_RUN_EXIT_S     (20 s)
+    the probe starts it, and its window appears   MYGAME_RUN_WINDOW_S   (60 s)
+    the quad is drawn in it                       MYGAME_RUN_PICTURE_S  (30 s)
+    the program exits, closed                     MYGAME_RUN_EXIT_S     (20 s)
 
 The defaults leave room for a slow first start on two busy cores; the tests
 set them lower. Otherwise the exit code is the program's. DISPLAY, WINEPREFIX
@@ -23,8 +23,8 @@ import subprocess
 import sys
 import time
 
-from harness import paths
-from harness.game import Game
+from harness import HarnessError, paths, run_tool
+from harness.game import Game, seat
 from harness.pictures import quad_shown
 
 POLL_MS = 100
@@ -34,25 +34,27 @@ def bound(name, default):
     return float(os.environ.get(name, default))
 
 
+def end_prefix(prefix):
+    """Ends every process of the prefix: the program, the probe, Wine's."""
+    subprocess.run([paths.wine_script("wine-end"), prefix], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+
+
 class Run:
-    def __init__(self, program, arguments):
+    def __init__(self, program, arguments, start_s):
         self.name = os.path.basename(program)
         self.started = time.monotonic()
-        self.game = Game(directory=paths.REPO, exe=program, arguments=arguments)
+        self.game = Game(directory=paths.REPO, exe=program, arguments=arguments,
+                         start_s=start_s)
 
     def elapsed(self):
         return time.monotonic() - self.started
 
     def end(self, why):
         """Ends the program and everything in its prefix, and says why."""
-        try:
-            self.game.command("kill", 20)
-        except Exception:  # the prefix's end below ends it all the same
-            pass
-        subprocess.run([paths.wine_script("wine-end"), self.game.prefix],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        self.game.probe.kill()
-        self.game.probe.wait(30)
+        self.game.answering = self.game.answering and self.game.probe.poll() is None
+        self.game.stop()
+        end_prefix(self.game.prefix)
         print("%s; %s was ended" % (why, self.name), flush=True)
         return 1
 
@@ -74,7 +76,20 @@ def capture(picture, program, arguments=()):
     # that nobody thinks it hangs.
     notice_after = min(5.0, window_bound / 2)
 
-    run = Run(program, list(arguments))
+    try:
+        run = Run(program, list(arguments), window_bound)
+    except HarnessError as error:
+        end_prefix(seat()[1])
+        print("%s did not start: %s; every process of its Wine prefix was ended" % (
+            os.path.basename(program), error), flush=True)
+        return 1
+    try:
+        return watch(run, picture, window_bound, picture_bound, exit_bound, notice_after)
+    except HarnessError as error:
+        return run.end("After %.1f s, %s" % (run.elapsed(), error))
+
+
+def watch(run, picture, window_bound, picture_bound, exit_bound, notice_after):
     noticed = False
     while not run.game.find_window(POLL_MS):
         early = run.exited_early("its window appeared")
@@ -113,4 +128,4 @@ def capture(picture, program, arguments=()):
 
 
 if __name__ == "__main__":
-    sys.exit(capture(sys.argv[1], sys.argv[2], sys.argv[3:]))
+    sys.exit(run_tool("tools/run", capture, sys.argv[1], sys.argv[2], sys.argv[3:]))

@@ -19,9 +19,11 @@ CAPTURE = os.path.join(paths.REPO, "tools", "capture.py")
 SLACK_S = 8
 
 
-def capture(tmp_path, program, *arguments, **bounds):
+def capture(tmp_path, program, *arguments, probe=None, **bounds):
     display, prefix = seat()
     env = dict(os.environ, DISPLAY=display, WINEPREFIX=prefix)
+    if probe:
+        env[paths.PROBE_VARIABLE] = probe
     for step, seconds in bounds.items():
         env["MYGAME_RUN_%s_S" % step.upper()] = str(seconds)
     picture = tmp_path / "screenshot.png"
@@ -112,11 +114,19 @@ def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
                  ["standin.exe did not exit within 1 s of being closed; "
                   "standin.exe was ended"], 1,
                  id="a_program_that_does_not_close_is_ended"),
+    # A probe that never answers (a prefix that hangs at its first start does
+    # this): the stand-in in its place, which says nothing on its output.
+    pytest.param(["probe"], {"window": 2},
+                 ["standin.exe did not start: the window probe did not answer 'start' within "
+                  "2 s; every process of its Wine prefix was ended"], 2,
+                 id="a_probe_that_never_answers"),
 ])
 @pytest.mark.cost(4)
 def test_a_passed_bound_ends_every_process_of_the_prefix_and_says_so(
         tmp_path, seat_booted_again, arguments, bounds, said, within):
-    result, seconds, picture = capture(tmp_path, paths.standin(), *arguments,
+    probe = paths.standin() if arguments == ["probe"] else None
+    result, seconds, picture = capture(tmp_path, paths.standin(),
+                                       *(arguments if not probe else ()), probe=probe,
                                        **bounds)
     assert result.returncode == 1, result.stdout
     assert result.stdout.splitlines() == said, result.stdout

@@ -5,10 +5,11 @@ import os
 import re
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
-from harness import paths
+from harness import paths, run_tool
 from harness.game import Game
 from harness.package import make_package
 from harness.pictures import quad_shown
@@ -200,4 +201,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run_tool("tools/bench", main))

@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+from harness import HarnessError, run_tool
+
 # Without a window manager every window destroy in Wine stalls for 2 s.
 WINDOW_MANAGER = "openbox"
 START_BOUND_S = 10
@@ -46,7 +48,7 @@ class Display:
         if not number.strip():
             self.server.kill()
             self.server.wait()
-            raise RuntimeError("Xvfb %s did not start within %d s" % (" ".join(xvfb_args),
+            raise HarnessError("Xvfb %s did not start within %d s" % (" ".join(xvfb_args),
                                                                       START_BOUND_S))
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
@@ -54,9 +56,13 @@ class Display:
         deadline = time.monotonic() + START_BOUND_S
         restarted = False
         while True:
-            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
-            if b"window id" in check.stdout:
+            try:
+                managed = b"window id" in subprocess.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10).stdout
+            except subprocess.TimeoutExpired:
+                managed = False
+            if managed:
                 break
             ended = self.manager.poll()
             if ended is not None and not restarted:
@@ -69,7 +75,7 @@ class Display:
             elif ended is not None or time.monotonic() > deadline:
                 self.close()
                 self.said.seek(0)
-                raise RuntimeError("%s did not manage the display %s within %d s (%s): %s" % (
+                raise HarnessError("%s did not manage the display %s within %d s (%s): %s" % (
                     WINDOW_MANAGER, self.name, START_BOUND_S,
                     "it ended with %s" % ended if ended is not None else "it runs",
                     self.said.read().decode(errors="replace").strip()[-500:]))
@@ -102,6 +108,11 @@ class Display:
                 process.wait()
 
 
-if __name__ == "__main__":
-    started = Display(*sys.argv[1:])
+def main(*xvfb_args):
+    started = Display(*xvfb_args)
     print(started.name, started.server.pid, started.manager.pid)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(run_tool("display.py", main, *sys.argv[1:]))

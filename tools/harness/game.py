@@ -15,13 +15,13 @@ import subprocess
 import tempfile
 import time
 
-from harness import paths, screen
+from harness import HarnessError, paths, screen
 
 
 def _required(name):
     value = os.environ.get(name)
     if not value:
-        raise RuntimeError("%s is not set: run the end-to-end tests through tools/test or "
+        raise HarnessError("%s is not set: run the end-to-end tests through tools/test or "
                            "tools/pytest" % name)
     return value
 
@@ -108,7 +108,12 @@ def resident_bytes(pid, field="VmRSS"):
         for line in status:
             if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
-    raise RuntimeError("no %s for %d" % (field, pid))
+    raise HarnessError("no %s for %d" % (field, pid))
+
+
+# How long the probe may take to start the program and say so: Wine's start
+# of a process in a warm prefix takes a fraction of a second.
+START_S = 30
 
 
 class Game:
@@ -122,7 +127,7 @@ class Game:
     stderr=, a file, when it is given."""
 
     def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None,
-                 arguments=(), env=None, stderr=None):
+                 arguments=(), env=None, stderr=None, start_s=START_S):
         seat_display, self.prefix = seat()
         self.display = display.name if display else seat_display
         self.owns_directory = directory is None
@@ -137,6 +142,7 @@ class Game:
                 out.write(content.encode() if isinstance(content, str) else content)
         self.exe = exe or paths.program()
         self._buffer = b""
+        self.answering = True
         self._unix_pid = None
         # What the last grab saw, for the picture that a failure leaves:
         # the whole screen, and the regions that the test expected, in the
@@ -148,10 +154,16 @@ class Game:
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, cwd=self.scratch,
             env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix, **(env or {})))
         self.window_info = None
-        started = self.command(" ".join(["start", windows_path(self.exe)] + list(arguments)), 30)
+        try:
+            started = self.command(" ".join(["start", windows_path(self.exe)] + list(arguments)),
+                                   start_s)
+        except HarnessError:
+            self.stop()
+            raise
         if "pid" not in started:
             self.stop()
-            raise RuntimeError("could not start %s: %r" % (self.exe, started))
+            raise HarnessError("the probe could not start %s: %r" % (os.path.basename(self.exe),
+                                                                    started))
 
     def __enter__(self):
         return self
@@ -161,13 +173,18 @@ class Game:
 
     def stop(self):
         if self.probe.poll() is None:
+            # A probe that did not answer is not asked again: it is ended.
             try:
-                self.command("kill", 20)
-            except Exception:
+                if self.answering:
+                    self.command("kill", 20)
+            except HarnessError:
                 pass
-            self.probe.stdin.close()
             try:
-                self.probe.wait(15)
+                self.probe.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.probe.wait(15 if self.answering else 0)
             except subprocess.TimeoutExpired:
                 self.probe.kill()
                 self.probe.wait()
@@ -181,12 +198,15 @@ class Game:
         while b"\n" not in self._buffer:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise TimeoutError("the probe did not answer %r" % line)
+                self.answering = False
+                raise HarnessError("the window probe did not answer %r within %.0f s" % (
+                    line.split(" ")[0], timeout_s))
             ready, _, _ = select.select([self.probe.stdout], [], [], left)
             if ready:
                 chunk = os.read(self.probe.stdout.fileno(), 65536)
                 if not chunk:
-                    raise RuntimeError("the probe ended while answering %r" % line)
+                    raise HarnessError("the window probe ended while answering %r" % (
+                        line.split(" ")[0],))
                 self._buffer += chunk
         reply, self._buffer = self._buffer.split(b"\n", 1)
         return json.loads(reply.decode())

@@ -33,8 +33,13 @@ def program():
     return in_build("MyGame.exe")
 
 
+# A program to start in the probe's place, for the tests of a probe that
+# never answers.
+PROBE_VARIABLE = "MYGAME_PROBE"
+
+
 def probe():
-    return in_build("tools", "probe", "probe.exe")
+    return os.environ.get(PROBE_VARIABLE) or in_build("tools", "probe", "probe.exe")
 
 
 def standin():

@@ -5,8 +5,10 @@ import os
 from PIL import Image as _Pillow
 from PIL import ImageGrab
 
+from harness import HarnessError
 
-class GrabError(RuntimeError):
+
+class GrabError(HarnessError):
     pass
 
 

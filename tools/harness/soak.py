@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from harness import paths
+from harness import paths, run_tool
 from harness.game import Game
 from harness.pictures import quad_bounds, quad_shown
 
@@ -102,4 +102,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tool("tools/soak", main))
