@@ -101,6 +101,19 @@ TEST_F(ReloadTest, AnIncludedFileIsWatchedAsTheSourceIs) {
   EXPECT_TRUE(CompiledPaths("vs_3_0").empty()) << "the other stage was rebuilt";
 }
 
+// An include that is not there fails its stage, and is watched for: once it
+// is saved, the stage builds.
+TEST_F(ReloadTest, AMissingIncludeIsBuiltFromOnceItIsThere) {
+  FakeD3D::state.compile["ps_3_0"].includes = {"tint.hlsl"};
+  Start();
+  ASSERT_EQ(s_material->fragmentShader, nullptr);
+
+  SaveAndTake("data/tint.hlsl", "#define TINT 1");
+
+  EXPECT_NE(s_material->fragmentShader, nullptr);
+  EXPECT_EQ(FakeD3D::state.compileReads["ps_3_0"].back(), "#define TINT 1");
+}
+
 // A save of the material that drops a path: that stage's failure stands in
 // the title, and its shader and constant table stay on the device.
 TEST_F(ReloadTest, ADroppedPathStandsInTheTitleAndTheStageKeepsWhatItHad) {
