@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Past three rows: the first three, and how many characters were cut.
                       FitCase{"ALineOfFourRowsIsCutAfterThree", kFourRows,
                               Repeat("word ", 15) + "... (35 more characters)"},
+                      // A run that the box moves to the last row, too wide to have the
+                      // cut's dots after it: the count takes rows of its own (found by the
+                      // fuzzer).
+                      FitCase{"ACutAfterARunMovedToTheLastRowTakesRowsOfItsOwn",
+                              Repeat("x", kRow) + " y " + Repeat("z", 27) + " tail",
+                              Repeat("x", kRow) + " y " + Repeat("z", 26) +
+                                  "\n... (6 more characters)"},
                       FitCase{"ALongPathKeepsItsStart", "data/" + Repeat("x", 5995) + ".hlsl",
                               "data/" + Repeat("x", 23) + "\n" + Repeat("x", kRow) + "\n" +
                                   Repeat("x", 25) + "... (5924 more characters)"},

@@ -66,6 +66,8 @@ std::string Counted(size_t count, const char *what) {
 struct FittedLine {
   std::string text;
   int rows = 1;
+  // The width of its last row.
+  int width = 0;
   // Where the layout stopped: the line's end, unless more rows were needed.
   size_t stop = 0;
 };
@@ -106,6 +108,7 @@ FittedLine LayOut(const std::string &text, size_t start, size_t end, const BoxFo
     at = next;
   }
   line.stop = at;
+  line.width = row;
   return line;
 }
 
@@ -160,6 +163,11 @@ std::string FitForABox(const std::string &text, const BoxFont &font) {
       Shown shown;
       for (size_t at = line.stop; at < end; ++left)
         at = NextCharacter(text, at, font, &shown);
+      // The dots follow the last character unless a run that the box moved
+      // to the last row leaves no room for them: then the count takes rows
+      // of its own, as many as were kept for it.
+      if (line.width + dots > kBoxRowWidth)
+        line.text += '\n';
       line.text += Counted(left, "character");
       line.rows += characterCutRows;
     }
