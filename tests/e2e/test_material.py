@@ -56,6 +56,11 @@ def colliding_constants(count):
     # each, but no step of it is long, and the file is read well within the
     # bound.
     pytest.param(with_material(colliding_constants(30000)), TINT, id="constants_that_share_one_hash"),
+    # A "not" walks the jump lists of what it negates: 196 of them over an
+    # "and" chain as long as one jump can reach, read well within the bound.
+    pytest.param(with_material("local a = 1\nlocal x = " + "not " * 196 + "(a"
+                               + " and a" * 65435 + ")\n" + material()), TINT,
+                 id="nots_over_an_and_chain"),
     # As luaL_loadfile reads it: the first line and its break dropped.
     pytest.param(with_material(b"#!/usr/bin/lua\n" + chunks.tinted_material(
         "data/Quad.vs.hlsl", "data/Quad.ps.hlsl", 255, 0, 255)), (1.0, 0.0, 1.0),
@@ -398,6 +403,15 @@ RUNAWAYS = [
     # Strings of 16 MiB are not made at all.
     pytest.param(ZEROS % 24 + "while true do local x = s < s end", "not enough memory", 1.0,
                  id="comparisons_of_16_mib"),
+    # Tables kept and dropped until the heap is at the cap, where each
+    # allocation once made a full collection of it: within a second of the
+    # bound.
+    pytest.param("local keep, n = {}, 0\n"
+                 "while true do n = n + 1; keep[n] = {{}, {}, {}}; local g = {} end",
+                 "not enough memory", 3.0, id="the_heap_kept_at_the_cap"),
+    pytest.param("local keep, n = {}, 0\n"
+                 "while true do n = n + 1; keep[n] = {}; local g = 'x' .. n end",
+                 "not enough memory", 3.0, id="strings_made_at_the_cap"),
 ]
 
 
