@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "Application.h"
+#include "Libraries.h"
 #include "app/options/CommandLine.h"
 
 namespace {
@@ -13,6 +14,9 @@ const int kWindowHeight = 600;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLine,
                    int showCommand) {
+  // Before anything else: without them, nothing of the program can run.
+  if (!LoadPlatformLibraries())
+    return kExitLibraryMissing;
   const Options options = ReadCommandLine(commandLine);
   Application *application = new Application{
       nullptr,        instance,         showCommand,       0, 0, kWindowWidth, kWindowHeight,

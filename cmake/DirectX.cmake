@@ -2,8 +2,40 @@
 # with MSVC it comes from the DirectX SDK (June 2010), whose setup sets
 # DXSDK_DIR, or from the Microsoft.DXSDK.D3DX NuGet package (point D3DX9_ROOT at
 # its build/native folder).
+#
+# Both libraries are imported delay-loaded: a Windows may lack either (D3DX 9
+# unless the DirectX End-User Runtime is installed), and the program loads
+# them itself at start-up so that it can say which is missing
+# (app/Libraries.h), where the system's loader would end it before it ran.
+# The functions that the program calls by name, each in its library; the rest
+# of Direct3D and D3DX is reached through their objects. A function called
+# that is not here fails to link.
+set(_delay_loaded d3d9.dll:Direct3DCreate9 d3dx9_43.dll:D3DXCompileShaderFromFileA)
+
 if(MINGW)
-  set(D3D9_LIBRARIES d3d9 d3dx9_43)
+  # MinGW's delay-load import libraries are made by dlltool from a list of
+  # the functions, at configure time; its C runtime has the loader's helper.
+  if(NOT CMAKE_DLLTOOL)
+    message(FATAL_ERROR "dlltool was not found: install MinGW-w64's binutils (tools/ do)")
+  endif()
+  set(D3D9_LIBRARIES)
+  foreach(entry IN LISTS _delay_loaded)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 dll)
+    list(GET entry 1 function)
+    get_filename_component(name ${dll} NAME_WE)
+    set(def ${CMAKE_BINARY_DIR}/delay/${name}.def)
+    set(lib ${CMAKE_BINARY_DIR}/delay/lib${name}-delay.a)
+    file(CONFIGURE OUTPUT ${def} CONTENT "LIBRARY ${dll}\nEXPORTS\n${function}\n" @ONLY)
+    if(NOT EXISTS ${lib} OR ${def} IS_NEWER_THAN ${lib})
+      execute_process(COMMAND ${CMAKE_DLLTOOL} -d ${def} -y ${lib} -D ${dll}
+                      RESULT_VARIABLE made)
+      if(NOT made EQUAL 0)
+        message(FATAL_ERROR "dlltool could not make the delay-load library of ${dll}")
+      endif()
+    endif()
+    list(APPEND D3D9_LIBRARIES ${lib})
+  endforeach()
   return()
 endif()
 
@@ -17,4 +49,9 @@ if(NOT D3DX9_INCLUDE_DIR OR NOT D3DX9_LIBRARY)
   message(FATAL_ERROR "D3DX 9 not found: install the DirectX SDK (June 2010) "
                       "or set D3DX9_ROOT to the Microsoft.DXSDK.D3DX package")
 endif()
-set(D3D9_LIBRARIES d3d9 ${D3DX9_LIBRARY})
+set(D3D9_LIBRARIES d3d9 ${D3DX9_LIBRARY} delayimp)
+foreach(entry IN LISTS _delay_loaded)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 dll)
+  list(APPEND D3D9_DELAY_LOADS /DELAYLOAD:${dll})
+endforeach()

@@ -27,8 +27,10 @@ def test_the_unpacked_package_shows_the_default_picture_and_exits_zero(package, 
         "data/Quad.vs.hlsl")], names
     folder = tmp_path / top
     readme = (folder / "README.txt").read_text()
+    # What the box of a Windows without D3DX says (test_shell.py), and how to
+    # run the program.
     for words in ("MyGame.exe", "d3dx9_43.dll", "DirectX End-User Runtime (June 2010)",
-                  "--no-watch"):
+                  '"No D3DX 9"', "code 126", "--no-watch"):
         assert words in readme, "README.txt does not mention %s" % words
 
     game = launch(directory=str(folder), exe=str(folder / "MyGame.exe"))

@@ -1,5 +1,9 @@
 """The application window and its loop, seen from outside."""
 
+import time
+
+import pytest
+
 WS_CAPTION = 0x00C00000
 WS_SYSMENU = 0x00080000
 WS_THICKFRAME = 0x00040000
@@ -33,3 +37,34 @@ def test_window_has_its_class_title_place_and_styles_and_closes_with_zero(game):
 def test_quit_posted_to_the_thread_becomes_the_exit_code(game):
     game.post_quit(37)
     assert game.exit_code() == 37
+
+
+# What a Windows without one of the two libraries shows: one box that names
+# it and what to do, owned by no window, and the exit code 126.
+MISSING_LIBRARIES = [
+    ("d3dx9_43", "No D3DX 9",
+     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows does not have. "
+     "Install the DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame again."),
+    ("d3d9", "No Direct3D 9",
+     "MyGame needs d3d9.dll, Direct3D 9, which this Windows does not have. It is a part of "
+     "Windows: repair or update Windows, then start MyGame again."),
+]
+
+
+@pytest.mark.parametrize("library, caption, text", MISSING_LIBRARIES,
+                         ids=[library for library, _, _ in MISSING_LIBRARIES])
+def test_a_missing_library_costs_one_unowned_box_and_exit_code_126(launch, library, caption,
+                                                                     text):
+    # The library disabled for this run alone.
+    started = time.monotonic()
+    game = launch(env={"WINEDLLOVERRIDES": library + "=d"})
+    box = game.box(5000)
+    assert box["box"], "no box within 5 s"
+    assert time.monotonic() - started < 5.0, "the box came after %.1f s" % (
+        time.monotonic() - started)
+    assert box["caption"] == caption and box["text"] == text, box
+    assert box["owner"] == 0 and box["icon"] == "error", box
+    assert game.find_window(0) is None, "a window came with the box"
+    game.check_box_drawn(box)
+    game.press_ok()
+    assert game.exit_code(5000) == 126

@@ -246,6 +246,18 @@ DWORD WINAPI FakeWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return result;
 }
 
+HMODULE WINAPI FakeLoadLibraryA(LPCSTR name) {
+  const std::string library = name ? name : "";
+  if (library != "d3d9.dll" && library != "d3dx9_43.dll")
+    return RealKernel32<decltype(&FakeLoadLibraryA)>("LoadLibraryA")(name);
+  RECORD_CALL("LoadLibraryA(" + library + ")");
+  if (state.missingLibraries.count(library)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library == "d3d9.dll" ? 0xD390 : 0xD3D0));
+}
+
 HDC const kScreen = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
 HFONT const kMessageFont = reinterpret_cast<HFONT>(static_cast<uintptr_t>(0xF000));
 HGDIOBJ const kSystemFont = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0xF001));
@@ -340,4 +352,5 @@ FAKE_IMPORT(SetWindowTextA);
 FAKE_IMPORT(OutputDebugStringA);
 FAKE_IMPORT(CreateThread);
 FAKE_IMPORT(WaitForSingleObject);
+FAKE_IMPORT(LoadLibraryA);
 }

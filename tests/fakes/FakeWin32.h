@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ struct State {
   // once. Otherwise, and for every other handle, the real kernel32's.
   bool failCreateThread = false;
   bool holdThreads = false;
+  // Libraries that LoadLibraryA does not find. Direct3D's and D3DX's are
+  // found without being loaded (the unit tests' are the fakes); any other
+  // is the real kernel32's.
+  std::set<std::string> missingLibraries;
 
   // What the code did.
   bool classRegistered = false;

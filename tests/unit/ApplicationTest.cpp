@@ -44,21 +44,25 @@ struct ShellFailure {
   const char *name;
   bool failRegisterClass;
   bool failCreateWindow;
+  const char *missingLibrary;
   const char *text;
   const char *caption;
   UINT type;
   const char *notCalled; // the next step, which must not happen
+  int exitCode;
 };
 
 class ShellFailureTest : public ApplicationTest,
                          public ::testing::WithParamInterface<ShellFailure> {};
 
-TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsZeroWithoutGraphics) {
+TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsWithoutGraphics) {
   const ShellFailure &f = GetParam();
   FakeWin32::state.failRegisterClass = f.failRegisterClass;
   FakeWin32::state.failCreateWindow = f.failCreateWindow;
+  if (f.missingLibrary)
+    FakeWin32::state.missingLibraries.insert(f.missingLibrary);
 
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), f.exitCode);
 
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
   const auto &box = FakeWin32::state.messageBoxes[0];
@@ -72,11 +76,34 @@ TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsZeroWithoutGraphics) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ShellFailureTest,
-    ::testing::Values(ShellFailure{"RegisterClass", true, false, "Register window class Failed!",
-                                   "Error", MB_OK | MB_ICONERROR, "CreateWindowExA"},
-                      ShellFailure{"CreateWindow", false, true, "Failed Created Window !", "Error!",
-                                   MB_OK | MB_ICONWARNING, "ShowWindow"}),
+    ::testing::Values(
+        ShellFailure{"RegisterClass", true, false, nullptr, "Register window class Failed!",
+                     "Error", MB_OK | MB_ICONERROR, "CreateWindowExA", 0},
+        ShellFailure{"CreateWindow", false, true, nullptr, "Failed Created Window !", "Error!",
+                     MB_OK | MB_ICONWARNING, "ShowWindow", 0},
+        // The libraries that a Windows may lack: the README's exit code, 126.
+        ShellFailure{"NoDirect3D", false, false, "d3d9.dll",
+                     "MyGame needs d3d9.dll, Direct3D 9, which this Windows does not have. It is "
+                     "a part of Windows: repair or update Windows, then start MyGame again.",
+                     "No Direct3D 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126},
+        ShellFailure{"NoD3DX", false, false, "d3dx9_43.dll",
+                     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows "
+                     "does not have. Install the DirectX End-User Runtime (June 2010) from "
+                     "Microsoft, then start MyGame again.",
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126}),
     CaseName<ShellFailure>);
+
+// Direct3D and D3DX are loaded, and kept, before anything else happens.
+TEST_F(ApplicationTest, LoadsDirect3DAndD3DXBeforeTheWindowClass) {
+  FakeWin32::state.peeks = {Message(WM_QUIT, 0)};
+
+  EXPECT_EQ(RunWinMain(), 0);
+
+  EXPECT_EQ(CallLog::IndexOf("LoadLibraryA(d3d9.dll)"), 0);
+  EXPECT_EQ(CallLog::IndexOf("LoadLibraryA(d3dx9_43.dll)"), 1);
+  EXPECT_GT(CallLog::IndexOf("RegisterClassExA"), 1);
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
 
 TEST_F(ApplicationTest, RegistersTheClassAndCreatesTheWindowAsSpecified) {
   FakeWin32::state.peeks = {Message(WM_QUIT, 0)};

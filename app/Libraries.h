@@ -1,0 +1,18 @@
+#pragma once
+
+// The platform's libraries that the program cannot run without and that a
+// Windows may lack: Direct3D 9 (d3d9.dll, a part of Windows that a
+// stripped system may not have) and the D3DX 9 shader compiler
+// (d3dx9_43.dll, which only the DirectX End-User Runtime (June 2010)
+// installs). Both are imported delay-loaded (cmake/DirectX.cmake), so that
+// the program starts without them and can say what is missing, where the
+// system's loader would end it with a dialog that names no remedy.
+
+// The exit code of a run that could not start for a missing library:
+// ERROR_MOD_NOT_FOUND, the system's own code for a module not found.
+constexpr int kExitLibraryMissing = 126;
+
+// Loads both libraries, which stay loaded for the rest of the run. True when
+// both are there; otherwise one box, owned by no window, says which is
+// missing and what to install, and the result is false.
+bool LoadPlatformLibraries();
