@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "app/clock/FrameClock.h"
+#include "app/clock/Clock.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
 

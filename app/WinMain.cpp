@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "Application.h"
 #include "Libraries.h"
+#include "app/Application.h"
 #include "app/options/CommandLine.h"
 
 namespace {

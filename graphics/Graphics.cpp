@@ -1,10 +1,9 @@
-#include "Graphics.h"
+#include "graphics/Graphics.h"
 
 #include "Mesh.h"
-#include "graphics/state/GraphicsState.h"
-#include "graphics/state/ReleaseAndClear.h"
+#include "graphics/shared/ReleaseAndClear.h"
+#include "graphics/shared/SharedState.h"
 #include "material/Material.h"
-#include "material/state/ShaderState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Mesh.h"
 
-#include "graphics/box/ErrorBox.h"
-#include "graphics/state/GraphicsState.h"
+#include "graphics/shared/ErrorBox.h"
+#include "graphics/shared/SharedState.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,11 @@
-#include "Material.h"
+#include "material/Material.h"
 
-#include "MaterialState.h"
+#include "MaterialLoad.h"
 #include "Shaders.h"
-#include "graphics/box/ErrorBox.h"
-#include "graphics/state/GraphicsState.h"
-#include "graphics/state/ReleaseAndClear.h"
+#include "app/clock/Clock.h"
+#include "graphics/shared/ErrorBox.h"
+#include "graphics/shared/ReleaseAndClear.h"
+#include "graphics/shared/SharedState.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 
@@ -14,13 +15,6 @@ lua_State *s_luaState = nullptr;
 LoadedMaterial s_loaded;
 
 const char kMaterialPath[] = "data/DefaultMaterial.mat.lua";
-
-double SecondsNow() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::string ReadMaterial(double (*clock)(), MaterialFields *fields) {
   if (s_luaState == nullptr) {

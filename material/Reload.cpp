@@ -1,12 +1,14 @@
-#include "Material.h"
+#include "material/Material.h"
 
-#include "MaterialState.h"
+#include "MaterialLoad.h"
 #include "Shaders.h"
 #include "Watching.h"
-#include "graphics/state/GraphicsState.h"
+#include "app/clock/Clock.h"
+#include "graphics/shared/Log.h"
+#include "graphics/shared/SharedState.h"
+#include "graphics/text/WindowTitle.h"
 #include "material/files/FileOnDisk.h"
 #include "material/reload/ChangeWatch.h"
-#include "material/reload/ReloadTitle.h"
 
 #include <windows.h>
 
@@ -33,11 +35,6 @@ const DWORD kStopWaitMs = 5000;
 enum Watched { kMaterialFile, kVertexStage, kFragmentStage, kWatchedCount };
 const char *const kWatchedNames[kWatchedCount] = {"material", "vertex shader", "fragment shader"};
 
-struct WatchedFile {
-  std::string path;
-  ChangeWatch watch;
-};
-
 // What one reload built, for the device's thread to take.
 struct ReloadResult {
   bool tried[kWatchedCount] = {};
@@ -61,7 +58,7 @@ struct Watcher {
   // The watcher's thread's own: the material it builds from, and the files
   // that each of the three was last built from.
   MaterialFields fields;
-  std::vector<WatchedFile> files[kWatchedCount];
+  WatchedFiles files[kWatchedCount];
 
   // The device's thread's own: the failure that stands for each, the
   // window's own title (read when the watching starts), which a standing
@@ -82,14 +79,6 @@ double ReloadClock() {
   return s_closing.load(std::memory_order_relaxed) ? 1e30 : SecondsNow();
 }
 
-void Watch(std::vector<WatchedFile> *watched, const std::vector<StageFile> &files) {
-  watched->clear();
-  for (const StageFile &file : files) {
-    watched->push_back({file.path, ChangeWatch()});
-    watched->back().watch.Reset(file.stamp);
-  }
-}
-
 // Compiles a stage into the result, or says why it could not be, and
 // watches what the compile read.
 void CompileInto(Watcher *watcher, Watched which, ShaderStage stage, CompiledStage *compiled) {
@@ -103,14 +92,14 @@ void CompileInto(Watcher *watcher, Watched which, ShaderStage stage, CompiledSta
   failure.clear();
   if (!hasPath) {
     failure = MissingPathText(vertex ? "vs_path" : "ps_path");
-    watcher->files[which].clear();
+    watcher->files[which].Reset({});
     return;
   }
   if (!CompileStage(stage, path, compiled)) {
     failure = FailureText(stage, path, *compiled);
     compiled->ReleaseAll();
   }
-  Watch(&watcher->files[which], compiled->files);
+  watcher->files[which].Reset(compiled->files);
 }
 
 void Rebuild(Watcher *watcher, bool material, bool vertex, bool fragment) {
@@ -135,22 +124,13 @@ void Rebuild(Watcher *watcher, bool material, bool vertex, bool fragment) {
   result.fields = watcher->fields;
 }
 
-// Looks at every file of one watched part, each once, and says whether a
-// change to any of them was taken.
-bool LookAt(std::vector<WatchedFile> *files, double now) {
-  bool changed = false;
-  for (WatchedFile &file : *files)
-    changed = file.watch.Look(StampOfFile(file.path.c_str()), now) || changed;
-  return changed;
-}
-
 bool Look(Watcher *watcher, double now) {
   // The last reload is not taken yet: the next waits for it.
   if (watcher->ready.load(std::memory_order_acquire) || s_closing.load())
     return false;
-  const bool material = LookAt(&watcher->files[kMaterialFile], now);
-  const bool vertex = LookAt(&watcher->files[kVertexStage], now);
-  const bool fragment = LookAt(&watcher->files[kFragmentStage], now);
+  const bool material = watcher->files[kMaterialFile].Look(now);
+  const bool vertex = watcher->files[kVertexStage].Look(now);
+  const bool fragment = watcher->files[kFragmentStage].Look(now);
   if (!material && !vertex && !fragment)
     return false;
   Rebuild(watcher, material, vertex, fragment);
@@ -166,26 +146,13 @@ DWORD WINAPI WatchFiles(void *parameter) {
   return 0;
 }
 
-// The full text where a developer reads it: the debugger's output, and
-// standard error when the program has one.
-void Tell(const std::string &text) {
-  const size_t end = text.find_last_not_of('\n');
-  const std::string line = text.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
-  OutputDebugStringA(line.c_str());
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  }
-}
-
 void Settle(Watcher *watcher, Watched which, const std::string &failure, const std::string &path) {
   if (failure.empty()) {
     watcher->standing[which].clear();
-    Tell(std::string("Reloaded the ") + kWatchedNames[which] + " from " + path);
+    LogLine(std::string("Reloaded the ") + kWatchedNames[which] + " from " + path);
   } else {
     watcher->standing[which] = failure;
-    Tell(failure);
+    LogLine(failure);
   }
 }
 
@@ -195,7 +162,7 @@ void ShowStandingFailure(Watcher *watcher) {
   std::string title = watcher->title;
   for (int which = 0; which < kWatchedCount; ++which)
     if (!watcher->standing[which].empty()) {
-      title = ReloadTitle(watcher->title.c_str(), kWatchedNames[which], watcher->standing[which]);
+      title = WindowTitle(watcher->title.c_str(), kWatchedNames[which], watcher->standing[which]);
       break;
     }
   if (title != watcher->shownTitle && s_renderingWindow) {
@@ -243,9 +210,9 @@ bool PrepareWatching() {
   // A material that could not be read at start-up names no shader: only its
   // own file is watched until it reads.
   watcher->fields = s_loaded.fields;
-  Watch(&watcher->files[kMaterialFile], {{kMaterialPath, s_loaded.material}});
-  Watch(&watcher->files[kVertexStage], s_loaded.vertexFiles);
-  Watch(&watcher->files[kFragmentStage], s_loaded.fragmentFiles);
+  watcher->files[kMaterialFile].Reset({{kMaterialPath, s_loaded.material}});
+  watcher->files[kVertexStage].Reset(s_loaded.vertexFiles);
+  watcher->files[kFragmentStage].Reset(s_loaded.fragmentFiles);
   s_closing.store(false);
   s_watcher = watcher;
   return true;
@@ -270,7 +237,7 @@ void StartWatching() {
       CloseHandle(watcher->stopEvent);
     delete watcher;
     s_watcher = nullptr;
-    Tell("The material and shader files are not watched: no thread could be started for it");
+    LogLine("The material and shader files are not watched: no thread could be started for it");
   }
 }
 
@@ -293,7 +260,7 @@ void StopWatching() {
     if (WaitForSingleObject(watcher->thread, kStopWaitMs) != WAIT_OBJECT_0) {
       // Still inside the compiler: the process ends around it, and the
       // watcher, which it may still write, is left to it.
-      Tell("Closing while a shader compiles: the reload is left unfinished");
+      LogLine("Closing while a shader compiles: the reload is left unfinished");
       return;
     }
     CloseHandle(watcher->thread);

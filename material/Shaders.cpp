@@ -1,10 +1,8 @@
 #include "Shaders.h"
 
-#include "graphics/box/ErrorBox.h"
-#include "graphics/state/GraphicsState.h"
-#include "graphics/state/ReleaseAndClear.h"
-#include "material/state/ShaderState.h"
-#include "movement/state/MovementState.h"
+#include "graphics/shared/ErrorBox.h"
+#include "graphics/shared/ReleaseAndClear.h"
+#include "graphics/shared/SharedState.h"
 
 #include <cstring>
 
@@ -181,7 +179,7 @@ bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **desti
 }
 
 bool LoadFragmentShader(const std::string &path, const int *color,
-                        IDirect3DPixelShader9 **destination, std::vector<StageFile> *files) {
+                        IDirect3DPixelShader9 **destination, std::vector<StampedFile> *files) {
   CompiledStage compiled;
   const bool built = CompileStage(ShaderStage::kFragment, path, &compiled);
   if (files)
@@ -198,7 +196,7 @@ bool LoadFragmentShader(const std::string &path, const int *color,
 }
 
 bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
-                      std::vector<StageFile> *files) {
+                      std::vector<StampedFile> *files) {
   s_meshPosition_screen.x = 0.0f;
   s_meshPosition_screen.y = 0.0f;
   CompiledStage compiled;

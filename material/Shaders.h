@@ -31,7 +31,7 @@ struct CompiledStage {
   std::string why;
   // What the compile read, the source first (StageSources.h), and why a
   // file that it asked for was not given to it.
-  std::vector<StageFile> files;
+  std::vector<StampedFile> files;
   std::string refusal;
 
   CompiledStage() = default;
@@ -70,9 +70,9 @@ bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **desti
 // when no shader was made. `files`, when given, gets what the compile read.
 bool LoadFragmentShader(const std::string &path, const int *color,
                         IDirect3DPixelShader9 **destination,
-                        std::vector<StageFile> *files = nullptr);
+                        std::vector<StampedFile> *files = nullptr);
 bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
-                      std::vector<StageFile> *files = nullptr);
+                      std::vector<StampedFile> *files = nullptr);
 
 // The compile-failure box's text: prefix and path, then ":\n" and the
 // compiler's listing when it gave one. The listing ends at its first zero or

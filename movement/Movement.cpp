@@ -1,8 +1,6 @@
-#include "Movement.h"
+#include "movement/Movement.h"
 
-#include "graphics/state/GraphicsState.h"
-#include "material/state/ShaderState.h"
-#include "movement/state/MovementState.h"
+#include "graphics/shared/SharedState.h"
 #include "movement/step/Step.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "app/options/CommandLine.h"
 
 #include <cstring>
 

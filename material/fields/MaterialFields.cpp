@@ -1,4 +1,4 @@
-#include "MaterialFields.h"
+#include "material/fields/MaterialFields.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "FileOnDisk.h"
+#include "material/files/FileOnDisk.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "ChangeWatch.h"
+#include "material/reload/ChangeWatch.h"
 
 void ChangeWatch::Reset(const FileStamp &loaded) {
   taken_ = loaded;
@@ -27,4 +27,19 @@ bool ChangeWatch::Look(const FileStamp &now, double seconds) {
   taken_ = now;
   settling_ = false;
   return true;
+}
+
+void WatchedFiles::Reset(const std::vector<StampedFile> &built) {
+  files_.clear();
+  for (const StampedFile &file : built) {
+    files_.push_back({file.path, ChangeWatch()});
+    files_.back().watch.Reset(file.stamp);
+  }
+}
+
+bool WatchedFiles::Look(double seconds) {
+  bool changed = false;
+  for (Watched &file : files_)
+    changed = file.watch.Look(StampOfFile(file.path.c_str()), seconds) || changed;
+  return changed;
 }

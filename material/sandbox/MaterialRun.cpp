@@ -1,4 +1,4 @@
-#include "MaterialRun.h"
+#include "material/sandbox/MaterialRun.h"
 
 #include "ChunkCheck.h"
 #include "material/files/FileOnDisk.h"

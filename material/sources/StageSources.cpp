@@ -1,4 +1,4 @@
-#include "StageSources.h"
+#include "material/sources/StageSources.h"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ void StageSources::Close(const void *bytes) {
 }
 
 void StageSources::Note(const std::string &path, const FileStamp &stamp) {
-  for (const StageFile &file : files_)
+  for (const StampedFile &file : files_)
     if (file.path == path)
       return;
   files_.push_back({path, stamp});

@@ -1,4 +1,4 @@
-#include "Step.h"
+#include "movement/step/Step.h"
 
 bool IsKeyHeld(short keyState) {
   return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0;

@@ -33,7 +33,7 @@
 // nested in one construct many times deep; mutation, one change at a time,
 // would never build such a thing.
 
-#include "graphics/box/text/BoxText.h"
+#include "graphics/text/BoxText.h"
 #include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"

@@ -20,7 +20,7 @@
 // rule says (worked out here again, apart from the code under test), or
 // when the text of a refusal would not fit a box.
 
-#include "graphics/box/text/BoxText.h"
+#include "graphics/text/BoxText.h"
 #include "material/sources/StageSources.h"
 
 #include <pthread.h>
@@ -227,7 +227,7 @@ void *CompileOnce(void *input) {
   }
   for (const std::string &asked : compile.asked) {
     bool listed = false;
-    for (const StageFile &file : compile.sources.Files())
+    for (const StampedFile &file : compile.sources.Files())
       listed = listed || file.path == asked;
     if (!listed)
       Fail("a file asked for and not listed: " + asked);

@@ -1,4 +1,4 @@
-#include "graphics/box/text/BoxText.h"
+#include "graphics/text/BoxText.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "SandboxFixture.h"
-#include "graphics/box/text/BoxText.h"
+#include "graphics/text/BoxText.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/fakes/portable/FakeLua.h"

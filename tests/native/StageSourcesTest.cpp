@@ -62,7 +62,7 @@ protected:
 
   static std::vector<std::string> Paths(const StageSources &sources) {
     std::vector<std::string> paths;
-    for (const StageFile &file : sources.Files())
+    for (const StampedFile &file : sources.Files())
       paths.push_back(file.path);
     return paths;
   }
@@ -85,7 +85,7 @@ TEST_F(StageSourcesTest, ReadsTheSourceAndEachIncludeWhereTheCompilerLooks) {
   EXPECT_EQ(Paths(sources),
             (std::vector<std::string>{"data/Quad.ps.hlsl", "data/lib/a.hlsl", "data/lib/b.hlsl"}));
   EXPECT_EQ(sources.Refusal(), "");
-  for (const StageFile &file : sources.Files())
+  for (const StampedFile &file : sources.Files())
     EXPECT_EQ(file.stamp, StampOfFile(file.path.c_str())) << file.path;
 }
 

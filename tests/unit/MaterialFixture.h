@@ -1,8 +1,8 @@
 #pragma once
 
 #include "RendererFixture.h"
+#include "graphics/shared/SharedState.h"
 #include "material/Material.h"
-#include "movement/state/MovementState.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "MaterialFixture.h"
-#include "material/MaterialState.h"
+#include "material/MaterialLoad.h"
 #include "tests/fakes/portable/FakeLua.h"
 #include "tests/support/CaseName.h"
 

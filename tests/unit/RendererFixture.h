@@ -1,8 +1,7 @@
 #pragma once
 
 #include "graphics/Graphics.h"
-#include "graphics/state/GraphicsState.h"
-#include "material/state/ShaderState.h"
+#include "graphics/shared/SharedState.h"
 #include "tests/fakes/CallLog.h"
 #include "tests/fakes/FakeD3D.h"
 #include "tests/fakes/FakeWin32.h"

@@ -1,7 +1,7 @@
 #include "material/Shaders.h"
 #include "MaterialFixture.h"
-#include "graphics/box/ErrorBox.h"
-#include "graphics/box/text/BoxText.h"
+#include "graphics/shared/ErrorBox.h"
+#include "graphics/text/BoxText.h"
 #include "tests/support/CaseName.h"
 
 namespace {

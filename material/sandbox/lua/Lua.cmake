@@ -484,13 +484,15 @@ add_library(lua STATIC
   ${_ltable_c} ${_lua_src}/ltm.c ${_lua_src}/lundump.c
   ${_lvm_c} ${_lua_src}/lzio.c
   ${_lua_src}/lauxlib.c)
-# The public API through doors of its own, included by their bare names as
-# Lua's manual has them; everything else only through lua.internals.
-foreach(header lua.h lauxlib.h)
-  file(CONFIGURE OUTPUT ${MYGAME_DOORS}/lua/${header} CONTENT "#include \"${_lua_src}/${header}\"\n" @ONLY)
+# The public API in a folder of its own, Lua's own headers copied there and
+# included by their bare names as Lua's manual has them; everything else
+# only through lua.internals.
+set(_lua_api ${CMAKE_CURRENT_BINARY_DIR}/lua-api)
+foreach(header lua.h luaconf.h lauxlib.h)
+  configure_file(${_lua_src}/${header} ${_lua_api}/${header} COPYONLY)
 endforeach()
 target_include_directories(lua PRIVATE ${_lua_src})
-target_include_directories(lua SYSTEM PUBLIC ${MYGAME_DOORS}/lua)
+target_include_directories(lua SYSTEM PUBLIC ${_lua_api})
 add_library(lua.internals INTERFACE)
 target_include_directories(lua.internals SYSTEM INTERFACE ${_lua_src})
 target_link_libraries(lua.internals INTERFACE lua)

@@ -1,6 +1,6 @@
 /* Included ahead of everything else into Lua's code generator, debug
-   interface, lexer and parser (lcode.c, ldebug.c, llex.c, lparser.c): what the program's changes to them
-   share (Lua.cmake says what each change is and why). */
+   interface, lexer and parser (lcode.c, ldebug.c, llex.c, lparser.c): what the program's changes to
+   them share (Lua.cmake says what each change is and why). */
 #ifndef MYGAME_LUA_CHANGES_H
 #define MYGAME_LUA_CHANGES_H
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "material/files/FileOnDisk.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The files that the compile of one shader stage reads: its source, and
+// every file that it includes, at any depth. The platform's compiler asks
+// for each through the program's include handler (material/Shaders.cpp),
+// which asks here: each is looked for where the platform's own handler
+// looks, and read only as the material file is, from a file on disk with no
+// zero byte in its name, within the caps below. So no file the compiler
+// reads has not been checked, and the watcher knows every file that a stage
+// was built from.
+
+// Bytes that one shader file may have, its source or an included one: shader
+// sources are small, and the platform's compiler takes as much memory as a
+// large one, or ends the program, before it says anything.
+constexpr size_t kShaderFileCap = size_t{1} * 1024 * 1024;
+// Bytes that one stage's compile may read in all, each time that a file is
+// opened counted.
+constexpr size_t kStageReadCap = size_t{4} * 1024 * 1024;
+// Files that one stage's compile may open, each open counted: a file that
+// includes itself without end would otherwise hold the compiler for good.
+constexpr size_t kStageOpenCap = 256;
+
+// Where a file that `includer` names in an #include is looked for: beside
+// the includer (the folder of its path, of either slash), or as it is when
+// it names its own place from a root (C:\..., \..., /...). A file that the
+// source names through folders (sub/a.hlsl) names from there the files that
+// it includes itself.
+std::string IncludedPath(const std::string &includer, const std::string &name);
+
+// The files of one compile: made before it, asked through it, on one thread.
+class StageSources {
+public:
+  // `source`: the stage's source, as the compile is given its path.
+  explicit StageSources(const std::string &source);
+  StageSources(const StageSources &) = delete;
+  StageSources &operator=(const StageSources &) = delete;
+  ~StageSources();
+
+  // The compiler asks for `name`, included by the file whose bytes it was
+  // given at `parent`; a parent that this did not hand out (null, or the
+  // source read by the compiler itself) is the source. The first request,
+  // when it is for the source's own path with no parent, is the source: the
+  // compiler of Wine reads its source through the handler too. Gives the
+  // file's bytes, which stay until Close, or null when the file may not be
+  // read: Refusal() then says why.
+  const char *Open(const char *name, const void *parent, size_t *size);
+  // The compiler is done with bytes that Open gave it.
+  void Close(const void *bytes);
+
+  // Every file that was looked for, the source first, each once, with its
+  // stamp from before it was read: what the stage was built from.
+  const std::vector<StampedFile> &Files() const {
+    return files_;
+  }
+  // Why the first file that was not given to the compiler was not; empty
+  // when every file was.
+  const std::string &Refusal() const {
+    return refusal_;
+  }
+
+private:
+  struct Opened;
+  const char *Read(const std::string &path, size_t *size);
+  void Note(const std::string &path, const FileStamp &stamp);
+
+  std::string source_;
+  std::vector<std::unique_ptr<Opened>> opened_;
+  std::vector<StampedFile> files_;
+  std::string refusal_;
+  size_t bytesRead_ = 0;
+  size_t opens_ = 0;
+};

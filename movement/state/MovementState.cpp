@@ -1,3 +1,0 @@
-#include "MovementState.h"
-
-MeshPosition s_meshPosition_screen = {0.0f, 0.0f};
