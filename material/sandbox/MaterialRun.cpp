@@ -34,17 +34,24 @@ struct CappedAllocator {
   size_t stringCap;
   bool spent;
 };
-CappedAllocator s_allocator = {};
 
-// The run under way: its clock, and what is left of its budget. One run at a
-// time: the hook and the reader find it here.
+// The run under way: its clock, and what is left of its budget.
 struct Run {
   MaterialClock clock;
   double start;
   long instructionsLeft;
   const char *path;
 };
-Run s_run = {};
+
+// The sandbox's own state, all of it: one material state at a time, and one
+// run in it at a time, which the allocator, the count hook and the parser's
+// looks, called by Lua with nowhere else to keep it, find here. Plain data:
+// nothing of it is destroyed at exit.
+struct Sandbox {
+  CappedAllocator allocator;
+  Run run;
+};
+Sandbox s_sandbox = {};
 
 // Instructions between two looks at the budget. No instruction is slow for
 // long on its own once strings are capped and compared with memcmp's
@@ -93,14 +100,14 @@ CappedAllocator *CapsOf(lua_State *state) {
 }
 
 double Elapsed() {
-  return s_run.clock() - s_run.start;
+  return s_sandbox.run.clock() - s_sandbox.run.start;
 }
 
 // The count hook: raises the error that ends a runaway run, naming the line
 // it had reached and how long it had run.
 void SpendTheBudget(lua_State *state, lua_Debug *where) {
-  s_run.instructionsLeft -= kHookInterval;
-  const bool outOfInstructions = s_run.instructionsLeft <= 0;
+  s_sandbox.run.instructionsLeft -= kHookInterval;
+  const bool outOfInstructions = s_sandbox.run.instructionsLeft <= 0;
   const double seconds = Elapsed();
   if (!outOfInstructions && seconds <= kMaterialSecondsBudget)
     return;
@@ -130,7 +137,7 @@ void StopAReadPastTheBound(lua_State *state) {
   lua_pushfstring(state,
                   "%s: stopped after %s of reading it:\na material file must be read and run "
                   "within %d s",
-                  s_run.path, spent, static_cast<int>(kMaterialSecondsBudget));
+                  s_sandbox.run.path, spent, static_cast<int>(kMaterialSecondsBudget));
   lua_error(state);
 }
 
@@ -187,10 +194,7 @@ size_t ChunkStart(const std::string &bytes) {
 }
 
 // Leaves the loaded file as a function on the stack, or false with why not.
-bool LoadTheFile(lua_State *state, const char *path, std::string *why) {
-  std::string bytes;
-  if (!ReadFileOnDisk(path, kMaterialFileCap, "a material file", &bytes, why))
-    return false;
+bool LoadTheText(lua_State *state, const char *path, const std::string &bytes, std::string *why) {
   const size_t start = ChunkStart(bytes);
   const char *chunk = bytes.data() + start;
   const size_t size = bytes.size() - start;
@@ -263,23 +267,27 @@ lua_State *NewMaterialState() {
   lua_State *state = luaL_newstate();
   if (state == nullptr)
     return nullptr;
-  s_allocator.allocate = lua_getallocf(state, &s_allocator.userData);
-  s_allocator.state = state;
-  s_allocator.stringCap = kMaterialStringCap;
-  s_allocator.spent = false;
+  s_sandbox.allocator.allocate = lua_getallocf(state, &s_sandbox.allocator.userData);
+  s_sandbox.allocator.state = state;
+  s_sandbox.allocator.stringCap = kMaterialStringCap;
+  s_sandbox.allocator.spent = false;
   // What the new state holds already, as Lua counts it.
-  s_allocator.held = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
-                     static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB, 0));
-  lua_setallocf(state, AllocateWithinCaps, &s_allocator);
+  s_sandbox.allocator.held = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
+                             static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB, 0));
+  lua_setallocf(state, AllocateWithinCaps, &s_sandbox.allocator);
   return state;
 }
 
-std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,
-                            MaterialTableReader read, void *fields) {
-  s_run.clock = clock;
-  s_run.start = clock();
-  s_run.instructionsLeft = kMaterialInstructionBudget;
-  s_run.path = path;
+namespace {
+
+// The run, of the bytes given or, without them, of the file at `path`, read
+// on the run's clock.
+std::string RunMaterial(lua_State *state, const char *path, const std::string *given,
+                        MaterialClock clock, MaterialTableReader read, void *fields) {
+  s_sandbox.run.clock = clock;
+  s_sandbox.run.start = clock();
+  s_sandbox.run.instructionsLeft = kMaterialInstructionBudget;
+  s_sandbox.run.path = path;
   const int base = lua_gettop(state);
 
   // Each run starts from an empty global table, whatever the runs before it
@@ -287,10 +295,13 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
   lua_pushcfunction(state, NewGlobals);
   std::string why;
   bool done = lua_pcall(state, 0, 0, 0) == LUA_OK;
+  std::string bytes;
   if (!done)
     why = ErrorOnTop(state);
-  else
-    done = LoadTheFile(state, path, &why);
+  else if (!given)
+    done = ReadFileOnDisk(path, kMaterialFileCap, "a material file", &bytes, &why);
+  if (done)
+    done = LoadTheText(state, path, given ? *given : bytes, &why);
   if (done) {
     lua_sethook(state, SpendTheBudget, LUA_MASKCOUNT, kHookInterval);
     TableRead table = {read, fields};
@@ -314,4 +325,16 @@ std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock cl
   }
   lua_gc(state, LUA_GCCOLLECT, 0);
   return why;
+}
+
+} // namespace
+
+std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,
+                            MaterialTableReader read, void *fields) {
+  return RunMaterial(state, path, nullptr, clock, read, fields);
+}
+
+std::string RunMaterialText(lua_State *state, const char *name, const std::string &bytes,
+                            MaterialClock clock, MaterialTableReader read, void *fields) {
+  return RunMaterial(state, name, &bytes, clock, read, fields);
 }

@@ -360,6 +360,19 @@ HRESULT STDMETHODCALLTYPE Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type,
   return D3D_OK;
 }
 
+Device *MakeDevice() {
+  Device *made = Create<Device, IDirect3DDevice9>("device");
+  made->behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+  state.device = made;
+  return made;
+}
+
+ConstantTable *MakeConstantTable(const std::string &profile) {
+  ConstantTable *made = Create<ConstantTable, ID3DXConstantTable>("constants(" + profile + ")");
+  state.constantTables[profile] = made;
+  return made;
+}
+
 } // namespace FakeD3D
 
 // The two free functions of d3d9 and d3dx9 are linked directly, not through

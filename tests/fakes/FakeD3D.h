@@ -203,6 +203,11 @@ struct State {
 extern State state;
 
 void Reset();
+// A device as CreateDevice makes it (hardware vertex processing), and a
+// compile's constant table for a profile, for a test that needs one and
+// nothing around it.
+Device *MakeDevice();
+ConstantTable *MakeConstantTable(const std::string &profile);
 // The label of a fake object ("device", "vertexBuffer", "code(vs_3_0)"...),
 // "null" for a null pointer.
 std::string Label(const void *object);

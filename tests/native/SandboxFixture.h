@@ -2,6 +2,7 @@
 
 #include "material/fields/MaterialFields.h"
 #include "material/sandbox/MaterialRun.h"
+#include "tests/support/MaterialText.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -48,26 +50,32 @@ inline MaterialClock Stepping(double step) {
 }
 } // namespace TestClock
 
-// A material run as the program makes it: the material file that the test
-// writes, read from data/ in a folder of the test's own, in a Lua state of
-// its own, with the table readers of the program.
+// A material run as the program makes it, in a Lua state of its own, with
+// the table readers of the program: of a material's text, named as the
+// material file is; or, where the case is about the file, of the material
+// file in data/ of a folder of the test's own.
 class SandboxFixture : public ::testing::Test {
 public:
   static constexpr const char *kPath = "data/DefaultMaterial.mat.lua";
 
-  static void WriteMaterial(const std::string &text) {
-    std::ofstream(kPath, std::ios::binary) << text;
+  void WriteMaterial(const std::string &text) {
+    text_ = text;
   }
 
-  // A material file that gives the two paths and the given fields besides
-  // ("color = { 1, 2, 3 }", say, or "" for none).
-  static std::string MaterialWith(const std::string &moreFields) {
-    return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + moreFields + " }";
+  // The material as a file on disk, read as the program reads it; with no
+  // text, the folder without the file.
+  void WriteMaterialFile(const char *text = nullptr) {
+    if (!folder_) {
+      folder_.emplace();
+      std::filesystem::create_directories("data");
+    }
+    if (text)
+      ScratchFolder::Write(kPath, text);
+    onDisk_ = true;
   }
 
 protected:
   void SetUp() override {
-    std::filesystem::create_directories("data");
     state_ = NewMaterialState();
     ASSERT_NE(state_, nullptr);
   }
@@ -76,11 +84,12 @@ protected:
       lua_close(state_);
   }
 
-  // Runs the material file; empty when its table was read into fields_,
+  // Runs the material; empty when its table was read into fields_,
   // otherwise why not.
   std::string Run(MaterialClock clock = TestClock::Real) {
     fields_ = MaterialFields();
-    return RunMaterialFile(state_, kPath, clock, ReadMaterialFields, &fields_);
+    return onDisk_ ? RunMaterialFile(state_, kPath, clock, ReadMaterialFields, &fields_)
+                   : RunMaterialText(state_, kPath, text_, clock, ReadMaterialFields, &fields_);
   }
 
   // Runs a file that must be refused, and says why; a file that is read
@@ -91,8 +100,11 @@ protected:
     return why;
   }
 
-  // Made before SetUp and removed after TearDown, which closes the state.
-  ScratchFolder folder_;
   lua_State *state_ = nullptr;
   MaterialFields fields_;
+
+private:
+  std::string text_;
+  bool onDisk_ = false;
+  std::optional<ScratchFolder> folder_;
 };

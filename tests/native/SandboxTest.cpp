@@ -83,6 +83,8 @@ class BrokenFileTest : public SandboxFixture,
 TEST_P(BrokenFileTest, IsRefusedWithLuasMessageAndLeavesTheStateAsItWas) {
   if (GetParam().exists)
     WriteMaterial(GetParam().content);
+  else
+    WriteMaterialFile();
   const int stackBefore = lua_gettop(state_);
 
   const std::string why = Refused();
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<BrokenFileCase>);
 
 TEST_F(SandboxTest, AMissingFileIsNamedWithTheFolderItWasLookedForIn) {
+  WriteMaterialFile();
   char folder[4096];
   ASSERT_NE(getcwd(folder, sizeof(folder)), nullptr);
 
@@ -224,24 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
         // One instruction a pass, and a few for the rest of the file: just
         // inside 10 million.
         BusyCase{"ALoopJustInsideTheBudget",
-                 "for i = 1, 9990000 do end\n" +
-                     SandboxFixture::MaterialWith("color = { 10, 20, 30 }")},
+                 "for i = 1, 9990000 do end\n" + MaterialWith("color = { 10, 20, 30 }")},
         // 16 MiB of array, a quarter of the cap.
-        BusyCase{"ATableOfSomeMiB",
-                 "local t = {} for i = 1, 1000000 do t[i] = i end\n" +
-                     SandboxFixture::MaterialWith("color = { t[10], t[20], t[30] }")},
+        BusyCase{"ATableOfSomeMiB", "local t = {} for i = 1, 1000000 do t[i] = i end\n" +
+                                        MaterialWith("color = { t[10], t[20], t[30] }")},
         BusyCase{"AFewSlowComparisons", std::string(kZeros) +
                                             "for i = 1, 20 do local x = s < s end\n" +
-                                            SandboxFixture::MaterialWith("color = { 10, 20, 30 }")},
+                                            MaterialWith("color = { 10, 20, 30 }")},
         // Lua's own hash adds the halves of a number's bits as ints, which
         // overflow for this one; the program's hash must not (UBSan is on).
         BusyCase{"ANumberKeyWhoseHashOverflowsAnInt",
                  "local t = { [8.988469960346006e+307] = 10 }\n" +
-                     SandboxFixture::MaterialWith("color = { t[8.988469960346006e+307], 20, 30 }")},
+                     MaterialWith("color = { t[8.988469960346006e+307], 20, 30 }")},
         BusyCase{"AFewMillionInstructionsAndAFewMiB",
                  "local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
                  "for i = 1, 100000 do t[i] = 'entry ' .. i end\n" +
-                     SandboxFixture::MaterialWith("color = { #t / 10000, 20, 30 }")}),
+                     MaterialWith("color = { #t / 10000, 20, 30 }")}),
     CaseName<BusyCase>);
 
 TEST_F(SandboxBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
@@ -276,7 +277,7 @@ std::string CommentsThenATable() {
   std::string file;
   while (file.size() < 64 * 1024)
     file += "-- a comment to be read, and read, and read\n";
-  return file + SandboxFixture::MaterialWith("");
+  return file + MaterialWith("");
 }
 
 TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
@@ -320,12 +321,12 @@ TEST_F(SandboxBoundsTest, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
 
 // A material of exactly so many bytes: blanks, then a table.
 std::string MaterialOfSize(size_t bytes) {
-  const std::string table = SandboxFixture::MaterialWith("");
+  const std::string table = MaterialWith("");
   return std::string(bytes - table.size(), ' ') + table;
 }
 
 TEST_F(SandboxBoundsTest, AFileOfExactly1MiBIsRead) {
-  WriteMaterial(MaterialOfSize(kPromisedFileBytes));
+  WriteMaterialFile(MaterialOfSize(kPromisedFileBytes).c_str());
 
   ASSERT_EQ(Run(), "");
 
@@ -333,7 +334,7 @@ TEST_F(SandboxBoundsTest, AFileOfExactly1MiBIsRead) {
 }
 
 TEST_F(SandboxBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
-  WriteMaterial(MaterialOfSize(kPromisedFileBytes + 1));
+  WriteMaterialFile(MaterialOfSize(kPromisedFileBytes + 1).c_str());
 
   EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua is 1048577 bytes, more than the 1048576 "
                        "bytes that a material file may have");

@@ -105,7 +105,7 @@ TEST_F(ApplicationTest, LoadsDirect3DAndD3DXBeforeTheWindowClass) {
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
 
-TEST_F(ApplicationTest, RegistersTheClassAndCreatesTheWindowAsSpecified) {
+TEST_F(ApplicationTest, RegistersItsClassAndCreatesItsWindowWithTheirFixedValues) {
   FakeWin32::state.peeks = {Message(WM_QUIT, 0)};
 
   RunWinMain(SW_SHOWMAXIMIZED);

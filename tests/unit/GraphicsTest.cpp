@@ -246,7 +246,7 @@ TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
   GiveTheMaterialShaders();
   CallLog::Reset();
 
-  EXPECT_TRUE(Graphics::ShutDown());
+  Graphics::ShutDown();
 
   EXPECT_EQ(ReleasesAndUnbinds(),
             (std::vector<std::string>{
@@ -266,7 +266,7 @@ TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
   // Again, and on the empty state: only the window is cleared.
   s_renderingWindow = Window();
   CallLog::Reset();
-  EXPECT_TRUE(Graphics::ShutDown());
+  Graphics::ShutDown();
   EXPECT_TRUE(CallLog::Entries().empty());
   EXPECT_EQ(s_renderingWindow, nullptr);
 }

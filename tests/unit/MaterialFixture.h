@@ -3,6 +3,7 @@
 #include "RendererFixture.h"
 #include "graphics/shared/SharedState.h"
 #include "material/Material.h"
+#include "tests/support/MaterialText.h"
 
 #include <string>
 #include <vector>
@@ -10,12 +11,6 @@
 // A renderer on fakes whose material file the test writes.
 class MaterialFixture : public RendererFixture {
 public:
-  // A material file that gives the two paths and the given fields besides
-  // ("color = { 1, 2, 3 }", say, or "" for none).
-  static std::string MaterialWith(const std::string &moreFields) {
-    return "return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl', " + moreFields + " }";
-  }
-
   // Shader sources that the compile (the fakes') can read, at the paths that
   // MaterialWith names.
   static void WriteFile(const std::string &path, const std::string &text) {

@@ -1,5 +1,5 @@
 #include "movement/Movement.h"
-#include "MaterialFixture.h"
+#include "DeviceFixture.h"
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/support/CaseName.h"
 
@@ -7,13 +7,13 @@
 
 namespace {
 
-class MovementTest : public MaterialFixture {
+// Movement on a device and the vertex shader's constant table, all that it
+// uses.
+class MovementTest : public DeviceFixture {
 protected:
   void SetUp() override {
-    MaterialFixture::SetUp();
-    WriteMaterial(MaterialWith("color = { 255, 255, 255 }"));
-    ASSERT_TRUE(Graphics::Initialize(Window()));
-    CallLog::Reset();
+    DeviceFixture::SetUp();
+    s_vertexShaderConstantTable = FakeD3D::MakeConstantTable("vs_3_0");
   }
 
   static std::vector<float> ShaderPosition() {
@@ -81,19 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                      2.0f,
                      0.0f},
         MovementCase{"ALongFrameMovesByAllOfIt", {{VK_UP, kDown}}, {2.5f}, 0.0f, 2.5f},
+        // Which bits count as held is the step's (StepTest): one row shows
+        // that the key states reach it as the platform gives them.
         MovementCase{
             "APressSeenOnlyInTheLowBitDoesNotMove", {{VK_RIGHT, 0x0001}}, {1.0f}, 0.0f, 0.0f},
-        MovementCase{"AnyOtherBitCountsAsHeld",
-                     {{VK_LEFT, static_cast<SHORT>(0x8001)}},
-                     {1.0f},
-                     -1.0f,
-                     0.0f},
-        MovementCase{"TheSecondBitAloneCountsAsHeld", {{VK_RIGHT, 0x0002}}, {1.0f}, 1.0f, 0.0f},
-        MovementCase{"EveryBitSetCountsAsHeld",
-                     {{VK_DOWN, static_cast<SHORT>(0xFFFF)}},
-                     {1.0f},
-                     0.0f,
-                     -1.0f},
         MovementCase{"NoKeyStillSetsTheConstant", {}, {0.5f, 0.5f}, 0.0f, 0.0f}),
     CaseName<MovementCase>);
 
@@ -108,12 +99,9 @@ class MissingTableTest : public MovementTest,
                          public ::testing::WithParamInterface<MissingTableCase> {};
 
 TEST_P(MissingTableTest, TheKeysStillMoveButNoConstantIsSet) {
-  if (GetParam().shutDown) {
-    Graphics::ShutDown();
-  } else {
-    s_vertexShaderConstantTable->Release();
-    s_vertexShaderConstantTable = nullptr;
-  }
+  ReleaseAndClear(s_vertexShaderConstantTable);
+  if (GetParam().shutDown)
+    ReleaseAndClear(s_direct3dDevice);
   CallLog::Reset();
   FakeWin32::state.keyStates = {{VK_RIGHT, kDown}};
 
@@ -128,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Guard, MissingTableTest,
                                            MissingTableCase{"NoRenderer", true}),
                          CaseName<MissingTableCase>);
 
-TEST_F(MovementTest, AFrameOfMovementAndRenderingAllocatesNothing) {
+// A frame as the loop makes it, on a whole renderer.
+using FrameTest = MaterialFixture;
+
+TEST_F(FrameTest, AFrameOfMovementAndRenderingAllocatesNothing) {
+  ASSERT_TRUE(Graphics::Initialize(Window()));
   FakeWin32::state.keyStates = {{VK_RIGHT, kDown}, {VK_UP, kDown}};
   CallLog::SetRecording(false);
 

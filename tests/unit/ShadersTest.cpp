@@ -1,31 +1,14 @@
 #include "material/Shaders.h"
-#include "MaterialFixture.h"
+#include "DeviceFixture.h"
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/text/BoxText.h"
 #include "tests/support/CaseName.h"
 
 namespace {
 
-// Loaders run on a ready renderer, as LoadMaterial runs them.
-class ShadersTest : public MaterialFixture {
+// The loaders on a device and its window, all that they use.
+class ShadersTest : public DeviceFixture {
 protected:
-  void SetUp() override {
-    MaterialFixture::SetUp();
-    WriteMaterial(MaterialWith(""));
-    ASSERT_TRUE(Graphics::Initialize(Window()));
-    // A fresh start: the stages and logs of the material load are dropped.
-    delete s_material;
-    s_material = new Material;
-    if (s_vertexShaderConstantTable) {
-      s_vertexShaderConstantTable->Release();
-      s_vertexShaderConstantTable = nullptr;
-    }
-    FakeD3D::state.compileCalls.clear();
-    FakeD3D::state.constantTables.clear();
-    FakeWin32::state.messageBoxes.clear();
-    CallLog::Reset();
-  }
-
   static std::vector<std::string> Boxes() {
     std::vector<std::string> boxes;
     for (const auto &box : FakeWin32::state.messageBoxes)
@@ -83,9 +66,7 @@ TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) 
   EXPECT_LT(messagesReleased, created);
   EXPECT_LT(created, codeReleased);
   shader->Release();
-  EXPECT_EQ(FakeD3D::Unreleased(),
-            (std::vector<std::string>{"direct3d (1)", "device (1)", "declaration (1)",
-                                      "vertexBuffer (1)", "indexBuffer (1)"}));
+  EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{"device (1)"});
 }
 
 TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
@@ -173,8 +154,7 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   }
   // Nothing of the stage is left, whatever the compile handed back, but,
   // after a failed creation, the vertex constant table that movement uses.
-  std::vector<std::string> expectedLeft = {"direct3d (1)", "device (1)", "declaration (1)",
-                                           "vertexBuffer (1)", "indexBuffer (1)"};
+  std::vector<std::string> expectedLeft = {"device (1)"};
   if (vertex && !f.compileFails)
     expectedLeft.push_back("constants(vs_3_0) (1)");
   EXPECT_EQ(FakeD3D::Unreleased(), expectedLeft);

@@ -64,3 +64,9 @@ using MaterialTableReader = void (*)(lua_State *state, void *fields);
 // what the run made, its globals included, is collected.
 std::string RunMaterialFile(lua_State *state, const char *path, MaterialClock clock,
                             MaterialTableReader read, void *fields);
+
+// The same run of a material given as its text, named `name` in messages as
+// the file would be; the file's kind and cap are the caller's to check. For
+// the tests, which need no file system for a material's text.
+std::string RunMaterialText(lua_State *state, const char *name, const std::string &bytes,
+                            MaterialClock clock, MaterialTableReader read, void *fields);
