@@ -2,13 +2,19 @@
 #
 #   add_gtest_suites(TARGET [LABELS ...] [PROPERTIES ...])
 #
-# A test program starts Wine once a suite rather than once a case, and the
-# suites run side by side. The suites are read from the program's sources at
-# configure time, as CMake's own gtest_add_tests reads them: TEST and TEST_F
-# by their suite, TEST_P by the instantiations (Prefix/Suite). A failure is
-# named by its suite in ctest's summary, and GoogleTest's own output names
-# the case; `tools/test -R Suite` runs one suite. A test macro of another
-# form stops the configure rather than go unrun.
+# What it adds over CMake's own GoogleTest module: gtest_add_tests makes a
+# ctest test of each case, and gtest_discover_tests asks the program for its
+# cases at build time; under Wine each test so made starts Wine once, a
+# second or more on a small machine, for a case of a few milliseconds, and
+# discovery starts it once more for each program at every build. A suite a
+# test starts Wine once a suite, the suites run side by side, and nothing
+# is run at build time. The suites are read from the program's sources at
+# configure time, with the regular expressions that gtest_add_tests reads
+# cases with: TEST and TEST_F by their suite, TEST_P by the instantiations
+# (Prefix/Suite). A failure is named by its suite in ctest's summary, and
+# GoogleTest's own output names the case; `tools/test -R Suite` runs one
+# suite. A test macro of another form stops the configure rather than go
+# unrun.
 function(add_gtest_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LABELS;PROPERTIES")
   get_target_property(sources ${target} SOURCES)

@@ -1,5 +1,8 @@
 # The build: the python3 that runs the tests, the configure of build/ with
-# the mingw preset (CMakePresets.json), and make through CMake.
+# the mingw preset (CMakePresets.json), and Ninja through CMake. Ninja, not
+# make: on 2 cores a build with nothing to do takes 0.1 s rather than 1 s,
+# and one with one source changed 6.2 s rather than 8.5 s
+# (docs/measurements.md).
 # shellcheck shell=bash
 
 # The python3 that runs the test harness must have pytest. On Debian that is
@@ -17,9 +20,20 @@ find_python() {
 }
 
 # Configures build/, again only when the python3 or the Lua source that it
-# was configured with has changed.
+# was configured with has changed. A tree that another generator made is
+# made again, all but what the tools keep there (the Wine prefix, Lua's
+# source, apt's log): CMake keeps a tree to its first generator.
 configure() {
-  local cache="$BUILD/CMakeCache.txt"
+  local cache="$BUILD/CMakeCache.txt" kept
+  if [ -f "$cache" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=Ninja" "$cache"; then
+    step "making build/ again for Ninja"
+    for kept in "$BUILD"/*; do
+      case ${kept##*/} in
+      "${WINE_PREFIX##*/}" | "${WINE_PREFIX##*/}".* | deps | apt.log) ;;
+      *) rm -rf "$kept" ;;
+      esac
+    done
+  fi
   if [ -f "$cache" ] && grep -qx "Python3_EXECUTABLE:[A-Z]*=$PYTHON" "$cache" &&
     grep -qx "LUA_SOURCE_ARCHIVE:[A-Z]*=$LUA_SOURCE_ARCHIVE" "$cache"; then
     return
@@ -34,18 +48,18 @@ configure() {
   fi
 }
 
-# Builds the given targets (all of them by default). make's progress lines are
-# dropped; the first of them brings one line that says what is being built,
-# and everything else (warnings, errors) is shown as it comes.
+# Builds the given targets (all of them by default). Ninja's progress lines
+# are dropped; the first of them brings one line that says what is being
+# built, and everything else (warnings, errors) is shown as it comes.
 build_targets() {
   local what=${BUILD_WHAT:-the program, its tests and benchmarks (a minute or two the first time, on a small machine)}
   local targets=() status=0
   [ $# = 0 ] || targets=(--target "$@")
   step "building $what"
-  cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" -- --no-print-directory 2>&1 |
+  cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" 2>&1 |
     awk -v what="$what" '
-      /^-- / { next }
-      /^\[ *[0-9]+%\] / || /^Built target / || /^Consolidate compiler generated dependencies/ {
+      /^-- / || /^ninja: no work to do/ { next }
+      /^\[[0-9]+\/[0-9]+\] / {
         if (!said && ($0 ~ /Building|Linking/)) { print "Building " what; fflush(); said = 1 }
         next
       }

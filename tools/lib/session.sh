@@ -29,12 +29,23 @@ use_wine_prefix() {
   source "$ROOT/cmake/wine-env.sh"
 }
 
+# The claim is a lock of the kernel's on the owner file (flock, as
+# cmake/wine-emulator takes its own): taken whole or not at all, and let go
+# when the tool and what it started end, however they end. The file says
+# which process took it. It is never removed: a tool that waited on the old
+# file would hold a lock on a file that no one else sees.
 claim_wine_prefix() {
   local owner="$WINE_PREFIX.owner" pid
   mkdir -p "$BUILD"
-  if pid=$(cat "$owner" 2>/dev/null) && [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null; then
-    die "another tool (process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" \
-      "is using ${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
+  exec {PREFIX_LOCK}>>"$owner"
+  if ! flock -n "$PREFIX_LOCK"; then
+    pid=$(cat "$owner" 2>/dev/null)
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      die "another tool (process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" \
+        "is using ${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
+    fi
+    die "a process that an earlier tool (process ${pid:-unknown}) left running is using" \
+      "${WINE_PREFIX#"$ROOT"/}: end them (cmake/wine-end ${WINE_PREFIX#"$ROOT"/}), then run this again"
   fi
   echo $$ >"$owner"
   PREFIX_CLAIMED=true
@@ -182,7 +193,8 @@ stop_session() {
     local base=$!
     [ ${#SEAT_DISPLAYS[@]} = 0 ] || end_seats
     wait "$base" || true
-    rm -f "$WINE_PREFIX.owner"
+    : >"$WINE_PREFIX.owner"
+    exec {PREFIX_LOCK}>&-
   fi
   for pid in "${SESSION_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true

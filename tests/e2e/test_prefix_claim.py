@@ -1,0 +1,70 @@
+"""One tool at a time in the tools' Wine prefix: the second is told which
+process holds it and stops; the claim goes with the tool that held it,
+however it ended."""
+
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+from harness import paths
+
+pytestmark = pytest.mark.offscreen
+
+# A tool's claim of a prefix of the test's own, held until the tool is told
+# to end (or is killed), as tools/common.sh makes it.
+CLAIM = ('source "%s/tools/common.sh"; WINE_PREFIX="$1"; claim_wine_prefix; echo claimed; '
+         'read -r _ || true' % paths.REPO)
+
+
+def claim(prefix, **options):
+    return subprocess.Popen(["bash", "-c", CLAIM, "claim", prefix], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **options)
+
+
+def claimed(tool):
+    assert tool.stdout.readline().strip() == "claimed", tool.stderr.read()
+
+
+def test_a_second_tool_is_told_who_holds_the_prefix_and_stops(tmp_path):
+    prefix = str(tmp_path / "prefix")
+    first = claim(prefix)
+    claimed(first)
+    second = claim(prefix)
+    _, said = second.communicate(timeout=30)
+    assert second.returncode != 0
+    assert "another tool (process %d: bash -c" % first.pid in said, said
+    assert "is using" in said and len(said.strip().splitlines()) == 1, said
+    first.communicate("", timeout=30)
+
+
+@pytest.mark.parametrize("end", ["exits", "is_killed"])
+def test_the_claim_goes_with_the_tool_however_it_ends(tmp_path, end):
+    prefix = str(tmp_path / "prefix")
+    first = claim(prefix)
+    claimed(first)
+    if end == "exits":
+        first.communicate("", timeout=30)
+    else:
+        os.kill(first.pid, signal.SIGKILL)
+        first.wait(30)
+    second = claim(prefix)
+    claimed(second)
+    second.communicate("", timeout=30)
+    assert second.returncode == 0
+
+
+def test_of_tools_that_start_at_once_one_holds_the_prefix(tmp_path):
+    # A check of the owner file and then a write of it would let several
+    # through; the lock lets one.
+    prefix = str(tmp_path / "prefix")
+    tools = [claim(prefix) for _ in range(16)]
+    holders = 0
+    for tool in tools:
+        first = tool.stdout.readline().strip()
+        holders += first == "claimed"
+    for tool in tools:
+        tool.communicate("", timeout=30)
+    assert holders == 1, "%d tools held the prefix at once" % holders
