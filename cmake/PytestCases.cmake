@@ -51,11 +51,8 @@ function(add_pytest_cases folder)
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 120
       ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;MYGAME_BUILD=${CMAKE_BINARY_DIR}")
     if(label STREQUAL "e2e")
-      # One program on a screen at a time: the window opens at the same place
-      # for every test, and the pixels are read off the whole screen. Each
-      # test takes a seat (an X display and a Wine prefix of its own) that
-      # tools/test describes in build/seats/resources.json; the longest
-      # start first.
+      # One program on a screen at a time: each takes a seat
+      # (docs/testing.md); the longest start first.
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS seats:1 COST ${cost})
     endif()
     if(alone)

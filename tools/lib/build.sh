@@ -27,6 +27,7 @@ configure() {
   local cache="$BUILD/CMakeCache.txt" kept
   if [ -f "$cache" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=Ninja" "$cache"; then
     step "making build/ again for Ninja"
+    echo "Making build/ again, for Ninja (once)"
     for kept in "$BUILD"/*; do
       case ${kept##*/} in
       "${WINE_PREFIX##*/}" | "${WINE_PREFIX##*/}".* | deps | apt.log) ;;

@@ -71,10 +71,8 @@ boot_wine() {
 
 # --- the seats of the end-to-end tests -------------------------------------
 #
-# Each seat is an X display of its own (Xvfb and openbox) and a Wine prefix
-# of its own with its own server: two tests on two seats share no keyboard,
-# focus, window or server. ctest hands the seats out (the tests' RESOURCE_
-# GROUPS): build/seats/resources.json says how many there are, and
+# What a seat is and how ctest hands them out: docs/testing.md. Here they
+# are made: build/seats/resources.json says how many there are, and
 # build/seats/N/seat.env what seat N is.
 SEATS_DIR="$BUILD/$SEATS"
 SEAT_DISPLAYS=()
