@@ -392,8 +392,9 @@ ZEROS = "local s = '\\0' for i = 1, %d do s = s .. s end\n"
 
 # Each with its message, and how soon after the window its box must come.
 RUNAWAYS = [
-    pytest.param("while true do end", "stopped after 10 million instructions", 2.5,
-                 id="endless_loop"),
+    # 10 million instructions come before the 2 s, but on a machine busy
+    # enough, the 2 s may come first: either bound says so.
+    pytest.param("while true do end", "stopped after ", 2.5, id="endless_loop"),
     pytest.param("local t = {} for i = 1, 1e10 do t[i] = i end", "not enough memory", 2.5,
                  id="growing_table"),
     # Comparing strings of zeros is slow; the bound holds all the same.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,17 +24,28 @@ extern "C" {
 #include <lua.h>
 }
 
-// Clocks for a material run. The real one; and one that a test scripts:
-// each look reads the time and then moves it on by the step, counted in
-// microseconds as a performance counter counts, so that no sum drifts.
+// Clocks for a material run, none of them the machine's: a run's outcome
+// must not depend on how fast the machine is, or what else it does. One that
+// stands still, for every run whose time is not the case, so that the other
+// bounds alone decide; this thread's own CPU time, for a run stopped by time
+// as the program's is, which what else runs on the machine does not move;
+// and one that a test scripts: each look reads the time and then moves it
+// on by the step, counted in microseconds as a performance counter counts,
+// so that no sum drifts.
 namespace TestClock {
 inline long long s_now = 0;
 inline long long s_step = 0;
 inline int s_looks = 0;
 
-inline double Real() {
+inline double Still() {
   ++s_looks;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return 5.0;
+}
+inline double Cpu() {
+  ++s_looks;
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 inline double Scripted() {
   ++s_looks;
@@ -86,7 +98,7 @@ protected:
 
   // Runs the material; empty when its table was read into fields_,
   // otherwise why not.
-  std::string Run(MaterialClock clock = TestClock::Real) {
+  std::string Run(MaterialClock clock = TestClock::Still) {
     fields_ = MaterialFields();
     return onDisk_ ? RunMaterialFile(state_, kPath, clock, ReadMaterialFields, &fields_)
                    : RunMaterialText(state_, kPath, text_, clock, ReadMaterialFields, &fields_);
@@ -94,7 +106,7 @@ protected:
 
   // Runs a file that must be refused, and says why; a file that is read
   // fails the test.
-  std::string Refused(MaterialClock clock = TestClock::Real) {
+  std::string Refused(MaterialClock clock = TestClock::Still) {
     const std::string why = Run(clock);
     EXPECT_FALSE(why.empty()) << "the file was read";
     return why;

@@ -137,8 +137,8 @@ struct RunawayCase {
   const char *name;
   const char *file;
   std::string luaMessage; // a part of the error
-  // A clock that moves a millisecond a look, for a run whose bound does not
-  // matter, and which would take seconds on the real one.
+  // A clock that moves a millisecond a look, for a run that the clock stops,
+  // and which would take seconds on the thread's own.
   bool quickly = false;
 };
 
@@ -150,7 +150,7 @@ TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
   const int stackBefore = lua_gettop(state_);
 
   const std::string why =
-      Refused(GetParam().quickly ? TestClock::Stepping(0.001) : TestClock::Real);
+      Refused(GetParam().quickly ? TestClock::Stepping(0.001) : TestClock::Still);
 
   EXPECT_NE(why.find(GetParam().luaMessage), std::string::npos) << why;
   // The state never held more than the cap, and holds next to nothing now.
@@ -406,7 +406,9 @@ TEST_F(SandboxBoundsTest, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSayS
   WriteMaterial(std::string(kZeros) + "while true do local x = s < s end");
   FakeLua::strcollCalls = 0;
 
-  const std::string text = Refused();
+  // The thread's own time, as the program's clock would tell it on a machine
+  // with nothing else to do.
+  const std::string text = Refused(TestClock::Cpu);
 
   const std::string said = "data/DefaultMaterial.mat.lua:2: stopped after ";
   const size_t at = text.find(said);
