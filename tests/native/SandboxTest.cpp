@@ -202,6 +202,55 @@ TEST_F(SandboxTest, EachRunStartsFromAnEmptyGlobalTable) {
   }
 }
 
+// What a run raises and must put back: each counter and cap, used far more
+// often in one state than the cap allows, between runs that must read. The
+// state lives for the process, so what one run leaves raised the next meets.
+struct BookkeepingCase {
+  const char *name;
+  std::string raises; // a material that raises it, and is refused
+  std::string said;   // a part of why
+  int runs;
+};
+
+class BookkeepingTest : public SandboxFixture,
+                        public ::testing::WithParamInterface<BookkeepingCase> {};
+
+TEST_P(BookkeepingTest, IsPutBackAfterEveryRun) {
+  const std::string honest = "local a = 1\nlocal x = " + std::string(190, '(') + "a" +
+                             std::string(190, ')') + "\n" + MaterialWith("color = { 1, 2, 3 }");
+  for (int run = 0; run < GetParam().runs; ++run) {
+    WriteMaterial(GetParam().raises);
+    const std::string why = Refused();
+    ASSERT_NE(why.find(GetParam().said), std::string::npos) << "run " << run << ": " << why;
+    WriteMaterial(honest);
+    ASSERT_EQ(Run(), "") << "run " << run;
+    ASSERT_EQ(fields_.color[2], 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, BookkeepingTest,
+    ::testing::Values(
+        // The debug interface's name search goes 32 deep: a depth left
+        // raised would name no value after 32 errors.
+        BookkeepingCase{"TheNameSearchsDepth", "return { vs_path = missing() }",
+                        "attempt to call global 'missing' (a nil value)", 100},
+        // Lifted to the file's size while it is read, put back as it runs.
+        BookkeepingCase{"TheStringCapLiftedForAParse",
+                        "local s = '" + std::string(300000, 'x') + "'\nlocal t = s .. 'y'",
+                        "not enough memory", 20},
+        // The parser's C levels, left by an error 190 deep: the honest file
+        // nests as deep, more times than the 200 levels allow.
+        BookkeepingCase{"TheParsersCLevels",
+                        "local a = 1\nlocal x = " + std::string(190, '(') + "a" +
+                            std::string(189, ')') + "\n",
+                        "')' expected", 250},
+        // The memory cap, which a refusal spends for the rest of its run.
+        BookkeepingCase{"TheMemoryCapSpent", "local t = {} for i = 1, 1e10 do t[i] = i end",
+                        "not enough memory", 4},
+        BookkeepingCase{"TheInstructionBudget", "while true do end", "10 million instructions", 3}),
+    CaseName<BookkeepingCase>);
+
 struct BusyCase {
   const char *name;
   std::string file;
