@@ -9,7 +9,7 @@ import pytest
 
 from harness.game import Game, processes_running
 from harness.pictures import (check_picture, close_color, corner_points, expected_corners,
-                              quad_shown)
+                              is_black, quad_bounds, quad_shown)
 from harness.screen import Image
 
 pytestmark = pytest.mark.offscreen
@@ -62,14 +62,16 @@ def test_a_colour_is_close_only_when_every_channel_is(actual, expected, close):
     assert close_color(actual, expected) is close
 
 
-def default_picture(width=200, height=160, corner_error=(0, 0, 0), shift=0, size=None):
+def default_picture(width=200, height=160, corner_error=(0, 0, 0), shift=0, size=None,
+                    background=BLACK, extra=()):
     """The default picture as the program draws it: a quad of a quarter of the
-    area in its middle, each quarter of it the grey of its corner, tinted."""
+    area in its middle, each quarter of it the grey of its corner, tinted;
+    and the extra rectangles over it."""
     qw, qh = size or (width // 4, height // 4)
     left, top = (width - qw) // 2 + shift, (height - qh) // 2
     colours = expected_corners(TINT)
     bad = tuple(min(255, c + e) for c, e in zip(colours["top right"], corner_error))
-    return picture(width, height, BLACK, [
+    return picture(width, height, background, list(extra) + [
         (left, top, qw // 2, qh // 2, colours["top left"]),
         (left + qw // 2, top, qw - qw // 2, qh // 2, bad),
         (left, top + qh // 2, qw // 2, qh - qh // 2, colours["bottom left"]),
@@ -88,14 +90,29 @@ def test_the_default_picture_is_judged_right_and_each_fault_of_it_wrong():
             check_picture(Shown(wrong), TINT)
 
 
+def test_black_is_within_its_tolerance_and_one_past_it_is_not():
+    assert is_black((6, 6, 6)) and is_black((0, 6, 0))
+    assert not is_black((7, 0, 0)) and not is_black((0, 0, 7))
+
+
 def test_a_quad_is_shown_only_on_a_black_background():
     assert quad_shown(default_picture())
     assert not quad_shown(picture(200, 160))
     # The window's own white background, before the first frame.
     assert not quad_shown(picture(200, 160, (255, 255, 255)))
-    assert corner_points((10, 20, 50, 60)) == {
-        "top left": (13, 23), "top right": (47, 23), "bottom right": (47, 57),
-        "bottom left": (13, 57)}
+    # Black as the screen may give it back, and a grey one step past it.
+    assert quad_shown(default_picture(background=(6, 6, 6)))
+    assert not quad_shown(default_picture(background=(7, 7, 7)))
+    assert not quad_shown(default_picture(background=(0, 7, 0)))
+
+
+def test_the_quads_bounds_end_where_black_begins():
+    near_black = picture(40, 30, BLACK, [(10, 10, 5, 5, (200, 200, 200)),
+                                         (16, 10, 1, 1, (6, 6, 6))])
+    assert quad_bounds(near_black) == (10, 10, 14, 14)
+    just_lit = picture(40, 30, BLACK, [(10, 10, 5, 5, (200, 200, 200)),
+                                       (16, 10, 1, 1, (0, 0, 7))])
+    assert quad_bounds(just_lit) == (10, 10, 16, 14)
 
 
 def box_picture(flat_part=None):

@@ -10,11 +10,16 @@ def close_color(actual, expected, tolerance=8):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
+# How far from 0 a channel of the black background may be, as the screen
+# gives it back: the background, and what is not the quad.
+BLACK_TOLERANCE = 6
+
+
 def is_black(pixel):
-    return close_color(pixel, (0, 0, 0), 6)
+    return close_color(pixel, (0, 0, 0), BLACK_TOLERANCE)
 
 
-_LIT = bytes(0 if value <= 6 else 1 for value in range(256))
+_LIT = bytes(0 if value <= BLACK_TOLERANCE else 1 for value in range(256))
 
 
 def quad_bounds(image):
