@@ -39,6 +39,7 @@
 #include "material/sandbox/MaterialRun.h"
 #include "material/sources/StageSources.h"
 #include "tests/chunks/Chunk.h"
+#include "tests/stock/StockLua.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -65,6 +66,9 @@ bool s_realClock = false;
 const double kReadingLook = 0.0004;
 const double kRunningLook = 0.00002;
 const double kLongestStep = 0.1;
+// Instructions, in thousands, that a run in either Lua may take when the
+// two are compared.
+const long kStockBudgetThousands = 200;
 lua_State *s_state = nullptr;
 double s_start = 0;
 double s_looks = 0;
@@ -538,8 +542,24 @@ void RunOnce() {
   lua_close(state);
 }
 
-void *RunOnTheProgramsStack(void *) {
+// The input, if it is source text, run in the program's Lua and in stock
+// Lua (tests/stock/StockLua.h), each in a state of its own with no library:
+// what they did must agree, but for what is meant to differ. The code is not
+// held: a generic for of more than three values is meant to make other code.
+// A precompiled chunk is not run: stock Lua trusts a damaged one.
+void HoldToStockLua(const std::string &input) {
+  if (!input.empty() && input[0] == LUA_SIGNATURE[0])
+    return;
+  const Outcome changed = RunIn(kChangedLua, input, "=input", kStockBudgetThousands);
+  const Outcome stock = RunIn(kStockLua, input, "=input", kStockBudgetThousands);
+  const std::string difference = Difference(changed, stock, false);
+  if (!difference.empty())
+    Fail("the program's Lua and stock Lua differ: " + difference.substr(0, 2000), input);
+}
+
+void *RunOnTheProgramsStack(void *input) {
   RunOnce();
+  HoldToStockLua(*static_cast<const std::string *>(input));
   return nullptr;
 }
 
@@ -580,7 +600,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, MYGAME_STACK_BYTES);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, RunOnTheProgramsStack, nullptr) != 0)
+  std::string input(reinterpret_cast<const char *>(data), size);
+  if (pthread_create(&thread, &attributes, RunOnTheProgramsStack, &input) != 0)
     Fail("no thread with the program's stack");
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
