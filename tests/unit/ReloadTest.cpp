@@ -178,10 +178,15 @@ TEST_F(ReloadTest, ASecondChangeBeforeTheFirstIsTakenWaitsForIt) {
 
 struct RuleCase {
   const char *name;
-  // The file a save brings, and what it holds; a folder for nullptr.
+  // The fragment source that the saved material names, made before the
+  // save as its name says (past its cap, a folder, missing, or a plain
+  // source); none for a material that is itself refused.
   const char *path;
   std::string text;
   std::string title;
+  // Whether the fragment stage reaches the compiler: only a source that the
+  // rules let through is given to it.
+  bool compiled = false;
 };
 
 class ReloadRuleTest : public ReloadTest, public ::testing::WithParamInterface<RuleCase> {};
@@ -197,16 +202,22 @@ TEST_P(ReloadRuleTest, HoldsASaveToTheStartUpsRules) {
     WriteFile(GetParam().path, std::string(1024 * 1024 + 1, ' '));
   else if (GetParam().path == std::string("data/Folder.ps.hlsl"))
     std::filesystem::create_directory(GetParam().path);
-  else if (GetParam().path != std::string("data/Missing.ps.hlsl"))
+  else if (*GetParam().path != '\0' && GetParam().path != std::string("data/Missing.ps.hlsl"))
     WriteFile(GetParam().path, "float4 main() : COLOR { return 1; }");
   FakeD3D::state.compile["ps_3_0"].includes = {"Huge.hlsl"};
   if (std::string(GetParam().name) == "AnIncludePastItsCap")
     WriteFile("data/Huge.hlsl", std::string(1024 * 1024 + 1, ' '));
 
+  const size_t compilesBefore = FakeD3D::state.compileCalls.size();
+
   SaveAndTake("data/DefaultMaterial.mat.lua", GetParam().text);
 
   EXPECT_EQ(Title().substr(0, GetParam().title.size()), GetParam().title);
   EXPECT_EQ(s_material->fragmentShader, fragment);
+  bool fragmentCompiled = false;
+  for (size_t i = compilesBefore; i < FakeD3D::state.compileCalls.size(); ++i)
+    fragmentCompiled |= FakeD3D::state.compileCalls[i].profile == "ps_3_0";
+  EXPECT_EQ(fragmentCompiled, GetParam().compiled);
 }
 
 // A precompiled chunk whose jump leaves its function: refused by the chunk
@@ -226,13 +237,12 @@ const std::string kFragment = "My Game Window - fragment shader: ";
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReloadRuleTest,
     ::testing::Values(
-        RuleCase{"AMaterialPastItsCap", "data/q.ps.hlsl",
-                 "return {}" + std::string(1024 * 1024, ' '),
+        RuleCase{"AMaterialPastItsCap", "", "return {}" + std::string(1024 * 1024, ' '),
                  "My Game Window - material: data/DefaultMaterial.mat.lua is 1048585 bytes, "
                  "more than the 1048576 bytes"},
-        RuleCase{"ARunawayMaterial", "data/q.ps.hlsl", "while true do end",
+        RuleCase{"ARunawayMaterial", "", "while true do end",
                  "My Game Window - material: data/DefaultMaterial.mat.lua:1: stopped after"},
-        RuleCase{"ADamagedChunk", "data/q.ps.hlsl", JumpOut(),
+        RuleCase{"ADamagedChunk", "", JumpOut(),
                  "My Game Window - material: data/DefaultMaterial.mat.lua: damaged precompiled "
                  "chunk"},
         RuleCase{"AZeroByteInTheSourcesPath", "data/q.ps.hlsl", Naming("data/q.ps.hlsl\\0x"),
@@ -248,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kFragment + "DirectX failed to compiled the fragment shader from the file "
                              "data/Missing.ps.hlsl"},
         RuleCase{"AnIncludePastItsCap", "data/New.ps.hlsl", Naming("data/New.ps.hlsl"),
-                 kFragment + "data/Huge.hlsl is 1048577 bytes"}),
+                 kFragment + "data/Huge.hlsl is 1048577 bytes", true}),
     CaseName<RuleCase>);
 
 TEST_F(ReloadTest, AThreadThatCannotBeStartedWatchesNothingAndSaysSo) {
