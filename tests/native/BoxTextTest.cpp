@@ -1,18 +1,12 @@
 #include "graphics/text/BoxText.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Repeat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Repeat(const std::string &piece, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i)
-    text += piece;
-  return text;
-}
 
 // A font of round numbers: every character 10 pixels wide but W, 20; rows
 // of 20. So a row holds 28 characters, and the text 21 rows. The cuts'

@@ -2,6 +2,7 @@
 #include "SandboxFixture.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Repeat.h"
 
 #include <time.h>
 
@@ -36,14 +37,6 @@ void Reset() {
   s_longest = 0;
 }
 } // namespace GapClock
-
-std::string Repeat(const std::string &piece, size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i)
-    text += piece;
-  return text;
-}
 
 // A piece repeated until the file would pass its cap, with what comes before
 // and after it.

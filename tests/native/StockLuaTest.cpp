@@ -5,19 +5,13 @@
 #include "tests/stock/StockLua.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Repeat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Repeat(const std::string &piece, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i)
-    text += piece;
-  return text;
-}
 
 struct Program {
   const char *name;
