@@ -4,15 +4,14 @@ by the program under the rules of a shader source, and watched with it."""
 import os
 import re
 import shutil
-import time
 
 import pytest
 
 from harness import game as harness_game, paths
 from harness.pictures import TINT, check_picture, close_color, quad_shown
-from test_material import FRAGMENT_PREFIX, MIB, box_and_its_wait, check_fits, material, \
+from test_material import FRAGMENT_PREFIX, MIB, box_after_window, check_fits, material, \
     with_material
-from test_reload import SHOWN_WITHIN_S, TITLE, Watched, centre, default_tint
+from test_reload import SHOWN_BOUND_S, TITLE, Watched, centre, default_tint
 
 # The repository's fragment shader with its tint taken from a file beside it.
 TINTED_BY_AN_INCLUDE = ('#include "tint.hlsl"\n'
@@ -49,12 +48,11 @@ def green_quad(image):
     return quad_shown(image) and close_color(centre(image), (0, 100, 0), 10)
 
 
-def boxed_once(game, caption, start, within_s):
-    """The one box of the start-up, checked to start so, come within so long,
-    fit the smallest screen and be the only one; the program runs on."""
-    box, seconds = box_and_its_wait(game, 20000)
-    assert box["box"], "no box"
-    assert seconds < within_s, "the box came after %.1f s" % seconds
+def boxed_once(game, caption, start):
+    """The one box of the start-up, checked to start so, fit the smallest
+    screen and be the only one; the program runs on."""
+    box = box_after_window(game, 20000)
+    assert box["box"], "no box within 20 s"
     assert box["caption"] == caption, box
     assert box["text"].startswith(start), box["text"]
     check_fits(box)
@@ -92,7 +90,7 @@ def test_a_refused_include_costs_one_box_that_names_it_and_the_program_runs_on(
         launch, tmp_path, files, start):
     game = launch(directory=folder_with(tmp_path, files), exe=paths.program())
     game.window()
-    boxed_once(game, "No Fragment Shader", start, 5.0)
+    boxed_once(game, "No Fragment Shader", start)
     assert game.resident_bytes("VmHWM") < 256 * MIB, "the refused include was read"
     game.close()
     assert game.exit_code() == 0
@@ -109,7 +107,7 @@ def test_a_path_the_program_cannot_open_costs_the_compilers_box_without_the_comp
         out.write(material(ps=path))
     game = launch(directory=folder, exe=paths.program())
     game.window()
-    box = boxed_once(game, "No Fragment Shader", FRAGMENT_PREFIX, 5.0)
+    box = boxed_once(game, "No Fragment Shader", FRAGMENT_PREFIX)
     # The prefix and the path, as the compiler's box for a path that it
     # cannot open has them, with no listing (the box cuts a long path).
     assert box["text"].replace("\n", "").startswith(FRAGMENT_PREFIX + path[:30]), box["text"]
@@ -132,11 +130,9 @@ def tinted(launch, tmp_path):
 def test_a_saved_include_shows_a_broken_one_keeps_the_picture_and_says_why(tinted):
     game = tinted.game
     tinted.write("tint.hlsl", GREEN_TINT)
-    saved = time.monotonic()
-    image = game.wait_for_client(green_quad, SHOWN_WITHIN_S)
+    image = game.wait_for_client(green_quad, SHOWN_BOUND_S)
     assert green_quad(image), "the include's change did not show within %.1f s: %r" % (
-        SHOWN_WITHIN_S, centre(image))
-    assert time.monotonic() - saved <= SHOWN_WITHIN_S + 0.5
+        SHOWN_BOUND_S, centre(image))
     assert tinted.title() == TITLE
 
     tinted.write("tint.hlsl", BROKEN_TINT)

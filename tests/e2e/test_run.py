@@ -14,9 +14,10 @@ from harness import paths
 from harness.game import boot_prefix, processes_running, seat
 
 CAPTURE = os.path.join(paths.REPO, "tools", "capture.py")
-# What a bound may be overrun by: the polls, the end of the program and of
-# its Wine server.
-SLACK_S = 8
+# What a bound may be overrun by (the polls, the end of the program and of
+# its Wine server, on a busy machine) and still tell a bound kept from one
+# waited out at its default, the least of which is 20 s.
+SLACK_S = 15
 
 
 def capture(tmp_path, program, *arguments, probe=None, **bounds):
