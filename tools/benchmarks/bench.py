@@ -12,7 +12,7 @@ import time
 from harness import paths, run_tool
 from harness.game import Game
 from harness.package import make_package
-from harness.pictures import quad_shown
+from harness.pictures import close_color, quad_bounds, quad_shown
 
 REPO = paths.REPO
 BUILD = paths.build()
@@ -118,6 +118,44 @@ def reloads():
     return answers, rates[2:] or rates
 
 
+SAVES = 6
+# Two fragment shaders that the centre of the quad tells apart.
+COLOURED_SHADERS = [("float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n" % rgb, colour)
+                    for rgb, colour in (("0.0, 1.0, 0.0", (0, 255, 0)),
+                                        ("1.0, 0.0, 0.0", (255, 0, 0)))]
+
+
+def save_to_screen():
+    """The fragment shader saved in one colour and then the other: from each
+    save to the first picture of the screen that shows it (the grab's own
+    time included), or None where 10 s passed without it."""
+    with tempfile.TemporaryFile() as said:
+        game = Game(stderr=said)
+        # Past the start-up's first frames, as a user's save comes.
+        game.window()
+        time.sleep(2)
+        shown = [shown_after_save(game, index) for index in range(SAVES)]
+        game.close()
+        game.exit_code(30000)
+        game.stop()
+    return shown
+
+
+def shown_after_save(game, index):
+    shader = os.path.join(game.scratch, "data", "Quad.ps.hlsl")
+    text, colour = COLOURED_SHADERS[index % 2]
+    with open(shader, "w") as f:
+        f.write(text)
+    saved = time.monotonic()
+    while time.monotonic() - saved < 10:
+        image = game.client()
+        bounds = quad_bounds(image)
+        if bounds and close_color(image.pixel((bounds[0] + bounds[2]) // 2,
+                                              (bounds[1] + bounds[3]) // 2), colour):
+            return time.monotonic() - saved
+    return None
+
+
 def main():
     print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
 
@@ -140,6 +178,12 @@ def main():
           "(median %.1f ms, %d asked); %s fps meanwhile"
           % (RELOADS, 1000 * max(answers), 1000 * statistics.median(answers), len(answers),
              spread(rates)))
+
+    shown = save_to_screen()
+    taken = [1000 * v for v in shown if v is not None]
+    print("   a saved fragment shader, save to the picture that shows it, %d saves: %s ms%s"
+          % (SAVES, spread(taken) if taken else "none shown",
+             "; %d not within 10 s" % (SAVES - len(taken)) if len(taken) < SAVES else ""))
 
     launches, windows = startup_latency()
     print("2. start-up, launch to the first picture with the quad, %d launches, warm prefix: %s ms"
