@@ -31,9 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
@@ -69,7 +69,8 @@ std::string Expected(const std::string &includer, const std::string &name) {
 // lines: #include "name" or #include <name>.
 std::vector<std::string> Includes(const char *bytes, size_t size) {
   std::vector<std::string> names;
-  const std::string text(bytes, size);
+  // A view, not a copy: a file is read once for each time that it is opened.
+  const std::string_view text(bytes, size);
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos)
@@ -82,7 +83,7 @@ std::vector<std::string> Includes(const char *bytes, size_t size) {
         const size_t stop = text.find(close, at + 1);
         // The compiler hands a name on as a C string: to its first zero.
         if (stop < end)
-          names.push_back(text.substr(at + 1, stop - at - 1).c_str());
+          names.push_back(std::string(text.substr(at + 1, stop - at - 1)).c_str());
       }
     }
     start = end + 1;
@@ -115,6 +116,18 @@ void CheckBox(const std::string &text) {
   }
   if (lines * 13 > kBoxTextHeight)
     Fail("a box of " + std::to_string(lines) + " lines", box);
+}
+
+// The bytes of a file, or none.
+std::string ReadWhole(const std::string &path) {
+  std::string bytes;
+  if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+    char piece[65536];
+    for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+      bytes.append(piece, got);
+    std::fclose(file);
+  }
+  return bytes;
 }
 
 // A file of the fuzzer's own folder, whose bytes it knows: not one named
@@ -154,9 +167,8 @@ struct Compile {
         static_cast<size_t>(status.st_size) > kShaderFileCap)
       Fail("given a file that the rules refuse: " + path);
     if (InTheFolder(path)) {
-      std::ifstream file(path, std::ios::binary);
-      const std::string onDisk((std::istreambuf_iterator<char>(file)), {});
-      if (onDisk != std::string(bytes, size))
+      const std::string onDisk = ReadWhole(path);
+      if (onDisk.size() != size || std::memcmp(onDisk.data(), bytes, size) != 0)
         Fail("given other bytes than the file's: " + path);
     }
     if (given > kStageReadCap || opens > kStageOpenCap)
@@ -218,8 +230,7 @@ void *CompileOnce(void *input) {
   } else {
     // Windows' compiler reads the source itself: only its includes are
     // asked for, from a parent that the handler never gave.
-    std::ifstream file(kSource, std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(file)), {});
+    const std::string source = ReadWhole(kSource);
     compile.asked.push_back(kSource);
     for (const std::string &included : Includes(source.data(), source.size()))
       if (!compile.Open(included, kSource, source.data()))
