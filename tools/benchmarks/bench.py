@@ -72,7 +72,9 @@ def startup_latency():
 
 
 RUNAWAYS = [("an endless loop", "while true do end"),
-            ("a growing table", "local t = {} for i = 1, 1e10 do t[i] = i end")]
+            ("a growing table", "local t = {} for i = 1, 1e10 do t[i] = i end"),
+            ("the heap kept at its cap", "local keep, n = {}, 0\n"
+             "while true do n = n + 1; keep[n] = {{}, {}, {}}; local g = {} end")]
 
 
 def runaway(material):
@@ -119,32 +121,34 @@ def reloads():
 
 
 SAVES = 6
-# Two fragment shaders that the centre of the quad tells apart.
-COLOURED_SHADERS = [("float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n" % rgb, colour)
-                    for rgb, colour in (("0.0, 1.0, 0.0", (0, 255, 0)),
-                                        ("1.0, 0.0, 0.0", (255, 0, 0)))]
+# What the quad's centre shows, saved in turns: green, then red.
+COLOURS = [("0.0, 1.0, 0.0", (0, 255, 0)), ("1.0, 0.0, 0.0", (255, 0, 0))]
+SHADER = "float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n"
+# A fragment shader whose colour is in the file it includes.
+INCLUDING = '#include "tint.hlsl"\nfloat4 main() : COLOR0\n{\n    return float4(TINT, 1.0);\n}\n'
+TINT = "#define TINT float3(%s)\n"
 
 
-def save_to_screen():
-    """The fragment shader saved in one colour and then the other: from each
-    save to the first picture of the screen that shows it (the grab's own
-    time included), or None where 10 s passed without it."""
+def save_to_screen(saved, text, files=None):
+    """data/SAVED saved in one colour and then the other (TEXT % the colour):
+    from each save to the first picture of the screen that shows it (the
+    grab's own time included), or None where 10 s passed without it."""
     with tempfile.TemporaryFile() as said:
-        game = Game(stderr=said)
+        game = Game(files=files, stderr=said)
         # Past the start-up's first frames, as a user's save comes.
         game.window()
         time.sleep(2)
-        shown = [shown_after_save(game, index) for index in range(SAVES)]
+        shown = [shown_after_save(game, os.path.join(game.scratch, "data", saved),
+                                  text % COLOURS[index % 2][0], COLOURS[index % 2][1])
+                 for index in range(SAVES)]
         game.close()
         game.exit_code(30000)
         game.stop()
     return shown
 
 
-def shown_after_save(game, index):
-    shader = os.path.join(game.scratch, "data", "Quad.ps.hlsl")
-    text, colour = COLOURED_SHADERS[index % 2]
-    with open(shader, "w") as f:
+def shown_after_save(game, path, text, colour):
+    with open(path, "w") as f:
         f.write(text)
     saved = time.monotonic()
     while time.monotonic() - saved < 10:
@@ -154,6 +158,13 @@ def shown_after_save(game, index):
                                               (bounds[1] + bounds[3]) // 2), colour):
             return time.monotonic() - saved
     return None
+
+
+def print_saves(what, shown):
+    taken = [1000 * v for v in shown if v is not None]
+    print("   %s, save to the picture that shows it, %d saves: %s ms%s"
+          % (what, SAVES, spread(taken) if taken else "none shown",
+             "; %d not within 10 s" % (SAVES - len(taken)) if len(taken) < SAVES else ""))
 
 
 def main():
@@ -179,11 +190,10 @@ def main():
           % (RELOADS, 1000 * max(answers), 1000 * statistics.median(answers), len(answers),
              spread(rates)))
 
-    shown = save_to_screen()
-    taken = [1000 * v for v in shown if v is not None]
-    print("   a saved fragment shader, save to the picture that shows it, %d saves: %s ms%s"
-          % (SAVES, spread(taken) if taken else "none shown",
-             "; %d not within 10 s" % (SAVES - len(taken)) if len(taken) < SAVES else ""))
+    print_saves("a saved fragment shader", save_to_screen("Quad.ps.hlsl", SHADER))
+    print_saves("a saved file that the fragment shader includes",
+                save_to_screen("tint.hlsl", TINT, {"data/Quad.ps.hlsl": INCLUDING,
+                                                   "data/tint.hlsl": TINT % "1.0, 1.0, 1.0"}))
 
     launches, windows = startup_latency()
     print("2. start-up, launch to the first picture with the quad, %d launches, warm prefix: %s ms"
