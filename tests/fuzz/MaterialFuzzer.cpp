@@ -33,6 +33,7 @@
 // nested in one construct many times deep; mutation, one change at a time,
 // would never build such a thing.
 
+#include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
@@ -41,7 +42,6 @@
 #include "tests/chunks/Chunk.h"
 #include "tests/stock/StockLua.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -557,7 +557,7 @@ void HoldToStockLua(const std::string &input) {
     Fail("the program's Lua and stock Lua differ: " + difference.substr(0, 2000), input);
 }
 
-void *RunOnTheProgramsStack(void *input) {
+void *RunAndHoldToStockLua(void *input) {
   RunOnce();
   HoldToStockLua(*static_cast<const std::string *>(input));
   return nullptr;
@@ -596,15 +596,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::FILE *file = std::fopen(kPath, "wb");
   if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
     Fail("the material file could not be written");
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, MYGAME_STACK_BYTES);
-  pthread_t thread;
   std::string input(reinterpret_cast<const char *>(data), size);
-  if (pthread_create(&thread, &attributes, RunOnTheProgramsStack, &input) != 0)
+  if (!OnTheProgramsStack(RunAndHoldToStockLua, &input))
     Fail("no thread with the program's stack");
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
   return 0;
 }
 

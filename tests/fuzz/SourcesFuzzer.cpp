@@ -20,10 +20,10 @@
 // rule says (worked out here again, apart from the code under test), or
 // when the text of a refusal would not fit a box.
 
+#include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/sources/StageSources.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,15 +279,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string input(reinterpret_cast<const char *>(data), size);
-  // On a thread of the program's stack, as the watcher compiles.
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, MYGAME_STACK_BYTES);
-  pthread_t thread;
-  if (pthread_create(&thread, &attributes, CompileOnce, &input) != 0)
+  // As the watcher's thread compiles.
+  if (!OnTheProgramsStack(CompileOnce, &input))
     Fail("no thread with the program's stack");
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
   return 0;
 }
 
