@@ -144,7 +144,7 @@ def test_a_saved_include_shows_a_broken_one_keeps_the_picture_and_says_why(tinte
 
     tinted.write("tint.hlsl", WHITE_TINT)
     assert tinted.wait_for_title(lambda t: t == TITLE) == TITLE
-    assert default_tint(game.wait_for_client(default_tint, 2))
+    assert default_tint(game.wait_for_client(default_tint, SHOWN_BOUND_S))
     game.close()
     assert game.exit_code() == 0
 

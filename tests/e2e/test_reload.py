@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from harness.pictures import close_color, quad_bounds, quad_shown
+from harness.pictures import close_color, quad_bounds, quad_centre, quad_shown
 
 TITLE = "My Game Window"
 GREEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0);\n}\n"
@@ -56,7 +56,7 @@ class Watched:
     def title(self):
         return self.game.window()["title"]
 
-    def wait_for_title(self, predicate, timeout_s=8):
+    def wait_for_title(self, predicate, timeout_s=SHOWN_BOUND_S):
         deadline = time.monotonic() + timeout_s
         while True:
             title = self.title()
@@ -77,9 +77,9 @@ class Watched:
 
 
 def centre(image):
-    bounds = quad_bounds(image)
-    assert bounds, "no quad on the screen"
-    return image.pixel((bounds[0] + bounds[2]) // 2, (bounds[1] + bounds[3]) // 2)
+    pixel = quad_centre(image)
+    assert pixel, "no quad on the screen"
+    return pixel
 
 
 def green(image):
@@ -118,7 +118,7 @@ def test_a_saved_fragment_shader_shows_a_broken_one_keeps_the_picture_a_mended_o
 
     watched.write("Quad.ps.hlsl", original)
     assert watched.wait_for_title(lambda t: t == TITLE) == TITLE
-    assert default_tint(game.wait_for_client(default_tint, 2))
+    assert default_tint(game.wait_for_client(default_tint, SHOWN_BOUND_S))
     game.close()
     assert game.exit_code() == 0
 
@@ -132,7 +132,7 @@ def test_a_new_colour_in_the_material_applies_at_once(watched):
     def tinted_green(image):
         return quad_shown(image) and close_color(centre(image), (0, 125, 0), 10)
 
-    image = game.wait_for_client(tinted_green, 3)
+    image = game.wait_for_client(tinted_green, SHOWN_BOUND_S)
     assert tinted_green(image), centre(image)
     assert watched.title() == TITLE
 
@@ -143,14 +143,14 @@ def test_a_shader_path_that_the_material_changes_to_is_watched_and_the_old_one_i
     watched.write("Other.ps.hlsl", GREEN_SHADER)
     watched.write("DefaultMaterial.mat.lua", watched.read("DefaultMaterial.mat.lua").replace(
         '"data/Quad.ps.hlsl"', '"data/Other.ps.hlsl"'))
-    assert green(game.wait_for_client(green, 3))
+    assert green(game.wait_for_client(green, SHOWN_BOUND_S))
 
     watched.write("Other.ps.hlsl", GREEN_SHADER.replace("1.0, 0.0, 1.0", "0.0, 1.0, 1.0"))
 
     def blue(image):
         return quad_shown(image) and close_color(centre(image), (0, 0, 255))
 
-    assert blue(game.wait_for_client(blue, 3))
+    assert blue(game.wait_for_client(blue, SHOWN_BOUND_S))
     # The file it named before is no longer the fragment shader's.
     watched.write("Quad.ps.hlsl", BROKEN_SHADER)
     time.sleep(QUIET_S)
@@ -167,8 +167,8 @@ def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
     with open(temporary, "w") as f:
         f.write(GREEN_SHADER)
     os.replace(temporary, watched.path("Quad.ps.hlsl"))
-    assert watched.wait_until(lambda: watched.said(reloaded) == 1, 3)
-    assert green(game.wait_for_client(green, 2))
+    assert watched.wait_until(lambda: watched.said(reloaded) == 1, SHOWN_BOUND_S)
+    assert green(game.wait_for_client(green, SHOWN_BOUND_S))
 
     # Missing for longer than a look and the settle time together: the
     # missing file is waited for, not taken.
@@ -179,7 +179,7 @@ def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
     def blue(image):
         return quad_shown(image) and close_color(centre(image), (0, 0, 255))
 
-    assert blue(game.wait_for_client(blue, 3))
+    assert blue(game.wait_for_client(blue, SHOWN_BOUND_S))
     time.sleep(QUIET_S)
     assert watched.said(reloaded) == 2
     assert watched.said("DirectX failed") == 0
@@ -200,7 +200,8 @@ def test_the_quad_keeps_its_position_when_the_vertex_shader_is_reloaded_under_a_
     saver.start()
     shortest, _ = game.hold_key("Right", 0.6)
     saver.join()
-    assert watched.wait_until(lambda: watched.said("Reloaded the vertex shader") == 1, 3)
+    assert watched.wait_until(lambda: watched.said("Reloaded the vertex shader") == 1,
+                              SHOWN_BOUND_S)
 
     image = game.wait_for_client(quad_shown, 2)
     after = quad_bounds(image)

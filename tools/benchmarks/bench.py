@@ -12,7 +12,7 @@ import time
 from harness import paths, run_tool
 from harness.game import Game
 from harness.package import make_package
-from harness.pictures import close_color, quad_bounds, quad_shown
+from harness.pictures import close_color, quad_centre, quad_shown
 
 REPO = paths.REPO
 BUILD = paths.build()
@@ -152,10 +152,8 @@ def shown_after_save(game, path, text, colour):
         f.write(text)
     saved = time.monotonic()
     while time.monotonic() - saved < 10:
-        image = game.client()
-        bounds = quad_bounds(image)
-        if bounds and close_color(image.pixel((bounds[0] + bounds[2]) // 2,
-                                              (bounds[1] + bounds[3]) // 2), colour):
+        centre = quad_centre(game.client())
+        if centre and close_color(centre, colour):
             return time.monotonic() - saved
     return None
 

@@ -40,6 +40,14 @@ def quad_bounds(image):
     return left, top, right, bottom
 
 
+def quad_centre(image):
+    """The pixel at the middle of the quad's bounds, or None with no quad."""
+    bounds = quad_bounds(image)
+    if bounds is None:
+        return None
+    return image.pixel((bounds[0] + bounds[2]) // 2, (bounds[1] + bounds[3]) // 2)
+
+
 def quad_shown(image):
     """A quad on a black background: the first frames take a moment to
     replace the window's own white background."""
