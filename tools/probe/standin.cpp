@@ -7,11 +7,15 @@
 //   late=MS     the window appears only after MS milliseconds
 //   nowindow    no window ever appears
 //   stubborn    a request to close the window is ignored
+//   detach      starts a copy of itself that shows no window, as Wine's
+//               services are started by a program, says so on standard
+//               output and ends at once
 //
 // Whatever happens, it ends by itself after two minutes, so that a test that
 // fails to end it leaves nothing behind for long.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +64,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   if (std::strstr(commandLine, "nowindow")) {
     Sleep(kLifetimeMs);
     return 3;
+  }
+  if (std::strstr(commandLine, "detach")) {
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    char line[MAX_PATH + 16];
+    std::snprintf(line, sizeof(line), "\"%s\" nowindow", self);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    std::printf(started ? "started %lu\n" : "could not start it\n", process.dwProcessId);
+    std::fflush(stdout);
+    return started ? 0 : 1;
   }
   Sleep(delayMs);
 
