@@ -1,33 +1,140 @@
 #include "Libraries.h"
 
+#include "DelayLoaded.h"
+#include "graphics/shared/ErrorBox.h"
+
 #include <windows.h>
+
+#include <delayimp.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
 struct Library {
   const char *name;
   const char *caption;
-  const char *text;
+  const char *what; // what it is, after its name
+  const char *remedy;
 };
 
 // Direct3D first: without it the compiler would be of no use.
 const Library kLibraries[] = {
-    {"d3d9.dll", "No Direct3D 9",
-     "MyGame needs d3d9.dll, Direct3D 9, which this Windows does not have. It is a part of "
-     "Windows: repair or update Windows, then start MyGame again."},
-    {"d3dx9_43.dll", "No D3DX 9",
-     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows does not have. "
+    {"d3d9.dll", "No Direct3D 9", "Direct3D 9",
+     "It is a part of Windows: repair or update Windows, then start MyGame again."},
+    {"d3dx9_43.dll", "No D3DX 9", "the D3DX 9 shader compiler",
      "Install the DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame "
      "again."},
 };
 
+struct Function {
+  const char *library;
+  const char *name;
+};
+
+// Every function that the program takes from the libraries by name.
+const Function kFunctions[] = {MYGAME_DELAY_LOADED_FUNCTIONS};
+
+// A library that the list above lacks is still named, with words that fit
+// any.
+const Library *Named(const char *name, Library *unknown) {
+  for (const Library &library : kLibraries)
+    if (name && _stricmp(library.name, name) == 0)
+      return &library;
+  *unknown = {name ? name : "a library", "No Library", "a library of the platform",
+              "Repair or update Windows, then start MyGame again."};
+  return unknown;
+}
+
+void ShowMissing(const Library &library) {
+  const std::string text = std::string("MyGame needs ") + library.name + ", " + library.what +
+                           ", which this Windows does not have. " + library.remedy;
+  MessageBoxA(nullptr, text.c_str(), library.caption, MB_OK | MB_ICONERROR);
+}
+
+// A library that loaded but lacks a function: damaged, or of another
+// version. The copy that was found is named, on a line of its own, since it
+// may be a stray one beside the program; each sentence is a line of its
+// own, so that the box shows each whole.
+void ShowLacking(const Library &library, HMODULE module, const char *function) {
+  std::string copy(32768, '\0');
+  const DWORD length =
+      module ? GetModuleFileNameA(module, &copy[0], static_cast<DWORD>(copy.size())) : 0;
+  copy.resize(length < copy.size() ? length : 0);
+  const std::string text = std::string("MyGame needs ") + library.name + ", " + library.what +
+                           ".\nThe copy that it found lacks its function " + function +
+                           ": it is damaged or of another version." +
+                           (copy.empty() ? "" : "\n" + copy) + "\n" + library.remedy;
+  MessageBoxA(nullptr, FitForTheBox(text).c_str(), library.caption, MB_OK | MB_ICONERROR);
+}
+
+// The delay-load helper's failure hook: a library or function that was
+// there at start-up and is not at its call would otherwise raise an
+// exception that ends the program with no word. Said as at start-up, and
+// the run ends there.
+FARPROC WINAPI DelayLoadFailed(unsigned notice, PDelayLoadInfo info) {
+  if (info == nullptr || (notice != dliFailLoadLib && notice != dliFailGetProc))
+    return nullptr;
+  Library unknown;
+  const Library *library = Named(info->szDll, &unknown);
+  if (notice == dliFailLoadLib) {
+    ShowMissing(*library);
+  } else {
+    char ordinal[32];
+    const char *function = ordinal;
+    if (info->dlp.fImportByName)
+      function = info->dlp.szProcName;
+    else
+      std::snprintf(ordinal, sizeof(ordinal), "number %lu",
+                    static_cast<unsigned long>(info->dlp.dwOrdinal));
+    ShowLacking(*library, info->hmodCur, function);
+  }
+  ExitProcess(kExitLibraryMissing);
+}
+
 } // namespace
 
+// Where the delay-load helper looks for its failure hook. MSVC's helper
+// takes it as a constant.
+extern "C" {
+#if defined(_MSC_VER)
+const PfnDliHook __pfnDliFailureHook2 = DelayLoadFailed;
+#else
+PfnDliHook __pfnDliFailureHook2 = DelayLoadFailed;
+#endif
+}
+
 bool LoadPlatformLibraries() {
-  for (const Library &library : kLibraries)
-    if (LoadLibraryA(library.name) == nullptr) {
-      MessageBoxA(nullptr, library.text, library.caption, MB_OK | MB_ICONERROR);
+  // Each library in its order, Direct3D first, then every function of it.
+  for (const Library &library : kLibraries) {
+    HMODULE module = LoadLibraryA(library.name);
+    if (module == nullptr) {
+      ShowMissing(library);
       return false;
     }
+    for (const Function &function : kFunctions)
+      if (_stricmp(function.library, library.name) == 0 &&
+          GetProcAddress(module, function.name) == nullptr) {
+        ShowLacking(library, module, function.name);
+        return false;
+      }
+  }
+  // A function of a library that the list above lacks.
+  for (const Function &function : kFunctions) {
+    Library unknown;
+    const Library *library = Named(function.library, &unknown);
+    if (library != &unknown)
+      continue;
+    HMODULE module = LoadLibraryA(function.library);
+    if (module == nullptr) {
+      ShowMissing(*library);
+      return false;
+    }
+    if (GetProcAddress(module, function.name) == nullptr) {
+      ShowLacking(*library, module, function.name);
+      return false;
+    }
+  }
   return true;
 }

@@ -12,7 +12,12 @@
 // ERROR_MOD_NOT_FOUND, the system's own code for a module not found.
 constexpr int kExitLibraryMissing = 126;
 
-// Loads both libraries, which stay loaded for the rest of the run. True when
-// both are there; otherwise one box, owned by no window, says which is
-// missing and what to install, and the result is false.
+// Loads both libraries, which stay loaded for the rest of the run, and looks
+// up each function that the program takes from them by name
+// (cmake/DirectX.cmake lists them). True when all are there; otherwise one
+// box, owned by no window, says which library is missing, or which function
+// the one found lacks, and what to do, and the result is false. A library or
+// function that goes missing after that, at its first call, is said by the
+// same box in the delay-load helper's failure hook, and the run ends there
+// with kExitLibraryMissing.
 bool LoadPlatformLibraries();

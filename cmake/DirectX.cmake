@@ -12,6 +12,21 @@
 # that is not here fails to link.
 set(_delay_loaded d3d9.dll:Direct3DCreate9 d3dx9_43.dll:D3DXCompileShaderFromFileA)
 
+# The same list for the program, which looks each function up at start-up
+# (app/Libraries.cpp): a library that loads but lacks one would otherwise end
+# the program at its first call.
+set(_functions "")
+foreach(entry IN LISTS _delay_loaded)
+  string(REPLACE ":" "\", \"" entry ${entry})
+  string(APPEND _functions "  {\"${entry}\"}, \\\n")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/app/DelayLoaded.h CONTENT [=[
+// Made by cmake/DirectX.cmake from its list of the functions that the
+// program calls by name: {library, function}, the library's first.
+#define MYGAME_DELAY_LOADED_FUNCTIONS \
+@_functions@
+]=] @ONLY)
+
 if(MINGW)
   # MinGW's delay-load import libraries are made by dlltool from a list of
   # the functions, at configure time; its C runtime has the loader's helper.

@@ -1,7 +1,12 @@
 """The application window and its loop, seen from outside."""
 
+import os
+import shutil
 
 import pytest
+
+from harness import paths
+from harness.game import windows_path
 
 WS_CAPTION = 0x00C00000
 WS_SYSMENU = 0x00080000
@@ -59,6 +64,42 @@ def test_a_missing_library_costs_one_unowned_box_and_exit_code_126(launch, libra
     box = game.box(20000)
     assert box["box"], "no box within 20 s"
     assert box["caption"] == caption and box["text"] == text, box
+    assert box["owner"] == 0 and box["icon"] == "error", box
+    assert game.find_window(0) is None, "a window came with the box"
+    game.check_box_drawn(box)
+    game.press_ok()
+    assert game.exit_code(5000) == 126
+
+
+# A library that loads but lacks the function that the program takes from
+# it (damaged, of another version, a stand-in): the box names the library,
+# the function and the copy that was found, and the run ends with 126, as
+# for a missing one. The stand-in goes beside a copy of the program, where
+# Windows looks first, and Wine takes it over its own.
+LACKING_FUNCTIONS = [
+    ("d3dx9_43", "No D3DX 9", "D3DXCompileShaderFromFileA",
+     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler."),
+    ("d3d9", "No Direct3D 9", "Direct3DCreate9", "MyGame needs d3d9.dll, Direct3D 9."),
+]
+
+
+@pytest.mark.parametrize("library, caption, function, first", LACKING_FUNCTIONS,
+                         ids=[library for library, _, _, _ in LACKING_FUNCTIONS])
+def test_a_library_without_its_function_costs_one_unowned_box_and_exit_code_126(
+        launch, tmp_path, library, caption, function, first):
+    shutil.copytree(os.path.join(paths.REPO, "data"), tmp_path / "data")
+    program = shutil.copy(paths.program(), tmp_path / "MyGame.exe")
+    shutil.copy(paths.standin_library(), tmp_path / (library + ".dll"))
+    game = launch(directory=str(tmp_path), exe=program, env={"WINEDLLOVERRIDES": library + "=n"})
+    box = game.box(20000)
+    assert box["box"], "no box within 20 s"
+    lines = box["text"].split("\n")
+    assert box["caption"] == caption and lines[0] == first, box
+    assert lines[1] == ("The copy that it found lacks its function %s: it is damaged or of "
+                        "another version." % function), box
+    # The copy's path, which the box breaks across rows where it has no blank.
+    assert "".join(lines[2:-1]).lower() == windows_path(tmp_path / (library + ".dll")).lower(), \
+        lines
     assert box["owner"] == 0 and box["icon"] == "error", box
     assert game.find_window(0) is None, "a window came with the box"
     game.check_box_drawn(box)

@@ -3,6 +3,7 @@
 #include "CallLog.h"
 
 #include <gtest/gtest.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,11 +40,27 @@ std::string Hex(uintptr_t value) {
   return CallLog::Handle(reinterpret_cast<const void *>(value));
 }
 
+// GetProcAddress is faked too, so the real one is asked through ntdll's
+// loader, which it calls itself.
+extern "C" NTSTATUS NTAPI LdrGetProcedureAddress(HMODULE module, const ANSI_STRING *name,
+                                                 ULONG ordinal, void **address);
+
+FARPROC RealGetProcAddress(HMODULE module, const char *name) {
+  ANSI_STRING named;
+  named.Length = static_cast<USHORT>(std::strlen(name));
+  named.MaximumLength = named.Length;
+  named.Buffer = const_cast<char *>(name);
+  void *address = nullptr;
+  if (LdrGetProcedureAddress(module, &named, 0, &address) < 0)
+    return nullptr;
+  return reinterpret_cast<FARPROC>(address);
+}
+
 // The kernel32 counters are also used by the C runtime and GoogleTest, so they
 // pass through to the real ones unless a test scripts them.
 template <typename Function> Function RealKernel32(const char *name) {
   return reinterpret_cast<Function>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+      reinterpret_cast<void *>(RealGetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
 
 ATOM WINAPI FakeRegisterClassExA(const WNDCLASSEXA *windowClass) {
@@ -246,6 +263,14 @@ DWORD WINAPI FakeWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return result;
 }
 
+HMODULE const kDirect3d = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0xD390));
+HMODULE const kD3dx = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0xD3D0));
+
+// The library that a fake module handle stands for, or null for a real one.
+const char *FakeLibrary(HMODULE module) {
+  return module == kDirect3d ? "d3d9.dll" : module == kD3dx ? "d3dx9_43.dll" : nullptr;
+}
+
 HMODULE WINAPI FakeLoadLibraryA(LPCSTR name) {
   const std::string library = name ? name : "";
   if (library != "d3d9.dll" && library != "d3dx9_43.dll")
@@ -255,7 +280,46 @@ HMODULE WINAPI FakeLoadLibraryA(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library == "d3d9.dll" ? 0xD390 : 0xD3D0));
+  return library == "d3d9.dll" ? kDirect3d : kD3dx;
+}
+
+// What a fake library's functions are: none of them is to be called.
+INT_PTR WINAPI FakeLibraryFunction() {
+  ADD_FAILURE() << "a function of a fake library was called";
+  return 0;
+}
+
+FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name) {
+  const char *library = FakeLibrary(module);
+  if (library == nullptr)
+    return RealGetProcAddress(module, name);
+  // Looked up by name only: an ordinal's "name" is a small number.
+  const std::string function = reinterpret_cast<uintptr_t>(name) >> 16 ? name : "(ordinal)";
+  RECORD_CALL("GetProcAddress(" + std::string(library) + ", " + function + ")");
+  if (state.missingFunctions.count(std::string(library) + ":" + function)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return &FakeLibraryFunction;
+}
+
+DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
+  const char *library = FakeLibrary(module);
+  if (library == nullptr)
+    return RealKernel32<decltype(&FakeGetModuleFileNameA)>("GetModuleFileNameA")(module, name,
+                                                                                 size);
+  const std::string path = std::string("C:\\windows\\system32\\") + library;
+  if (size <= path.size())
+    return 0;
+  std::memcpy(name, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+void WINAPI FakeExitProcess(UINT code) {
+  if (!state.catchExit)
+    RealKernel32<decltype(&FakeExitProcess)>("ExitProcess")(code);
+  RECORD_CALL("ExitProcess(" + std::to_string(code) + ")");
+  throw FakeWin32::Exited{code};
 }
 
 HDC const kScreen = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDC00));
@@ -353,4 +417,7 @@ FAKE_IMPORT(OutputDebugStringA);
 FAKE_IMPORT(CreateThread);
 FAKE_IMPORT(WaitForSingleObject);
 FAKE_IMPORT(LoadLibraryA);
+FAKE_IMPORT(GetProcAddress);
+FAKE_IMPORT(GetModuleFileNameA);
+FAKE_IMPORT(ExitProcess);
 }

@@ -75,6 +75,13 @@ struct State {
   // found without being loaded (the unit tests' are the fakes); any other
   // is the real kernel32's.
   std::set<std::string> missingLibraries;
+  // Functions that GetProcAddress does not find in those two, as
+  // "d3dx9_43.dll:D3DXCompileShaderFromFileA"; it finds every other there.
+  // Their files are C:\windows\system32\ and the library's name.
+  std::set<std::string> missingFunctions;
+  // ExitProcess throws Exited instead of ending the tests; otherwise (the C
+  // runtime calls it too) it is the real one.
+  bool catchExit = false;
 
   // What the code did.
   bool classRegistered = false;
@@ -100,6 +107,11 @@ struct State {
 };
 
 extern State state;
+
+// What ExitProcess throws when the state catches it.
+struct Exited {
+  UINT code;
+};
 
 // The handle that a successful CreateWindowExA returns.
 HWND MainWindow();

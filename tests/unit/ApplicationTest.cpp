@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <delayimp.h>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ struct ShellFailure {
   UINT type;
   const char *notCalled; // the next step, which must not happen
   int exitCode;
+  const char *missingFunction = nullptr; // "library:function"
 };
 
 class ShellFailureTest : public ApplicationTest,
@@ -61,6 +64,8 @@ TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsWithoutGraphics) {
   FakeWin32::state.failCreateWindow = f.failCreateWindow;
   if (f.missingLibrary)
     FakeWin32::state.missingLibraries.insert(f.missingLibrary);
+  if (f.missingFunction)
+    FakeWin32::state.missingFunctions.insert(f.missingFunction);
 
   EXPECT_EQ(RunWinMain(), f.exitCode);
 
@@ -90,18 +95,109 @@ INSTANTIATE_TEST_SUITE_P(
                      "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows "
                      "does not have. Install the DirectX End-User Runtime (June 2010) from "
                      "Microsoft, then start MyGame again.",
-                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126}),
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126},
+        // A library that loads but lacks a function that the program calls
+        // (damaged, of another version, a stand-in): the copy found is named.
+        ShellFailure{"Direct3DWithoutItsCreate", false, false, nullptr,
+                     "MyGame needs d3d9.dll, Direct3D 9.\nThe copy that it found lacks its "
+                     "function Direct3DCreate9: it is damaged or of another version.\n"
+                     "C:\\windows\\system32\\d3d9.dll\nIt is a part of Windows: repair or "
+                     "update Windows, then start MyGame again.",
+                     "No Direct3D 9", MB_OK | MB_ICONERROR, "LoadLibraryA(d3dx9_43.dll)", 126,
+                     "d3d9.dll:Direct3DCreate9"},
+        ShellFailure{"D3DXWithoutItsCompiler", false, false, nullptr,
+                     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
+                     "found lacks its function D3DXCompileShaderFromFileA: it is damaged or of "
+                     "another version.\nC:\\windows\\system32\\d3dx9_43.dll\nInstall the "
+                     "DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame "
+                     "again.",
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126,
+                     "d3dx9_43.dll:D3DXCompileShaderFromFileA"}),
     CaseName<ShellFailure>);
 
-// Direct3D and D3DX are loaded, and kept, before anything else happens.
-TEST_F(ApplicationTest, LoadsDirect3DAndD3DXBeforeTheWindowClass) {
+// After the start-up, a library or function that fails the delay-load
+// helper is the same box, and the run ends with the same code, where the
+// helper would raise an exception that nothing catches.
+struct LateFailure {
+  const char *name;
+  unsigned notice;
+  const char *function; // by name, or null for an ordinal
+  const char *text;
+};
+
+class DelayLoadFailureTest : public ApplicationTest,
+                             public ::testing::WithParamInterface<LateFailure> {};
+
+TEST_P(DelayLoadFailureTest, ShowsTheLibrarysBoxAndEndsTheRun) {
+  const LateFailure &f = GetParam();
+  FakeWin32::state.catchExit = true;
+  DelayLoadInfo info = {};
+  info.cb = sizeof(info);
+  info.szDll = "d3dx9_43.dll";
+  info.dlp.fImportByName = f.function != nullptr;
+  if (f.function)
+    info.dlp.szProcName = f.function;
+  else
+    info.dlp.dwOrdinal = 7;
+  info.hmodCur = f.notice == dliFailGetProc ? LoadLibraryA("d3dx9_43.dll") : nullptr;
+
+  try {
+    __pfnDliFailureHook2(f.notice, &info);
+    ADD_FAILURE() << "the hook returned";
+  } catch (const FakeWin32::Exited &exited) {
+    EXPECT_EQ(exited.code, 126u);
+  }
+
+  ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);
+  const auto &box = FakeWin32::state.messageBoxes[0];
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.text, f.text);
+  EXPECT_EQ(box.caption, "No D3DX 9");
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, DelayLoadFailureTest,
+    ::testing::Values(
+        LateFailure{"LibraryGone", dliFailLoadLib, "D3DXCompileShaderFromFileA",
+                    "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows "
+                    "does not have. Install the DirectX End-User Runtime (June 2010) from "
+                    "Microsoft, then start MyGame again."},
+        LateFailure{"FunctionGone", dliFailGetProc, "D3DXCompileShaderFromFileA",
+                    "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
+                    "found lacks its function D3DXCompileShaderFromFileA: it is damaged or of "
+                    "another version.\nC:\\windows\\system32\\d3dx9_43.dll\nInstall the "
+                    "DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame "
+                    "again."},
+        LateFailure{"OrdinalGone", dliFailGetProc, nullptr,
+                    "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
+                    "found lacks its function number 7: it is damaged or of another version.\n"
+                    "C:\\windows\\system32\\d3dx9_43.dll\nInstall the DirectX End-User "
+                    "Runtime (June 2010) from Microsoft, then start MyGame again."}),
+    CaseName<LateFailure>);
+
+// The helper's notices that are no failure pass by without a word.
+TEST_F(ApplicationTest, TheDelayLoadHookLetsOtherNoticesPass) {
+  DelayLoadInfo info = {};
+  info.szDll = "d3dx9_43.dll";
+  EXPECT_EQ(__pfnDliFailureHook2(dliNotePreLoadLibrary, &info), nullptr);
+  EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
+}
+
+// Direct3D and D3DX are loaded, and kept, before anything else happens, and
+// each function that the program takes from one by name is looked up there.
+TEST_F(ApplicationTest, LoadsDirect3DAndD3DXAndLooksUpTheirFunctionsBeforeTheWindowClass) {
   FakeWin32::state.peeks = {Message(WM_QUIT, 0)};
 
   EXPECT_EQ(RunWinMain(), 0);
 
-  EXPECT_EQ(CallLog::IndexOf("LoadLibraryA(d3d9.dll)"), 0);
-  EXPECT_EQ(CallLog::IndexOf("LoadLibraryA(d3dx9_43.dll)"), 1);
-  EXPECT_GT(CallLog::IndexOf("RegisterClassExA"), 1);
+  const std::vector<std::string> inOrder = {
+      "LoadLibraryA(d3d9.dll)", "GetProcAddress(d3d9.dll, Direct3DCreate9)",
+      "LoadLibraryA(d3dx9_43.dll)", "GetProcAddress(d3dx9_43.dll, D3DXCompileShaderFromFileA)",
+      "RegisterClassExA"};
+  EXPECT_EQ(CallLog::IndexOf(inOrder[0]), 0);
+  for (size_t i = 1; i < inOrder.size(); ++i)
+    EXPECT_GT(CallLog::IndexOf(inOrder[i]), CallLog::IndexOf(inOrder[i - 1])) << inOrder[i];
   EXPECT_TRUE(FakeWin32::state.messageBoxes.empty());
 }
 

@@ -46,6 +46,11 @@ def standin():
     return in_build("tools", "probe", "standin.exe")
 
 
+def standin_library():
+    """A library that loads and lacks every function the program calls."""
+    return in_build("tools", "probe", "standin-library.dll")
+
+
 def benchmark(name):
     """A program of tools/benchmarks: frame_cost.exe, device_loop.exe."""
     return in_build("tools", "benchmarks", name)
