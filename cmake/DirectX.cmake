@@ -10,7 +10,8 @@
 # The functions that the program calls by name, each in its library; the rest
 # of Direct3D and D3DX is reached through their objects. A function called
 # that is not here fails to link.
-set(_delay_loaded d3d9.dll:Direct3DCreate9 d3dx9_43.dll:D3DXCompileShaderFromFileA)
+set(_delay_loaded d3d9.dll:Direct3DCreate9 d3dx9_43.dll:D3DXCompileShaderFromFileA
+  d3dx9_43.dll:D3DXPreprocessShaderFromFileA)
 
 # The same list for the program, which looks each function up at start-up
 # (app/Libraries.cpp): a library that loads but lacks one would otherwise end
@@ -34,14 +35,20 @@ if(MINGW)
     message(FATAL_ERROR "dlltool was not found: install MinGW-w64's binutils (tools/ do)")
   endif()
   set(D3D9_LIBRARIES)
+  set(_libraries)
   foreach(entry IN LISTS _delay_loaded)
     string(REPLACE ":" ";" entry ${entry})
     list(GET entry 0 dll)
     list(GET entry 1 function)
+    list(APPEND _libraries ${dll})
+    string(APPEND _exports_${dll} "${function}\n")
+  endforeach()
+  list(REMOVE_DUPLICATES _libraries)
+  foreach(dll IN LISTS _libraries)
     get_filename_component(name ${dll} NAME_WE)
     set(def ${CMAKE_BINARY_DIR}/delay/${name}.def)
     set(lib ${CMAKE_BINARY_DIR}/delay/lib${name}-delay.a)
-    file(CONFIGURE OUTPUT ${def} CONTENT "LIBRARY ${dll}\nEXPORTS\n${function}\n" @ONLY)
+    file(CONFIGURE OUTPUT ${def} CONTENT "LIBRARY ${dll}\nEXPORTS\n${_exports_${dll}}" @ONLY)
     if(NOT EXISTS ${lib} OR ${def} IS_NEWER_THAN ${lib})
       execute_process(COMMAND ${CMAKE_DLLTOOL} -d ${def} -y ${lib} -D ${dll}
                       RESULT_VARIABLE made)
@@ -70,3 +77,4 @@ foreach(entry IN LISTS _delay_loaded)
   list(GET entry 0 dll)
   list(APPEND D3D9_DELAY_LOADS /DELAYLOAD:${dll})
 endforeach()
+list(REMOVE_DUPLICATES D3D9_DELAY_LOADS)

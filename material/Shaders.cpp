@@ -3,6 +3,7 @@
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/shared/ReleaseAndClear.h"
 #include "graphics/shared/SharedState.h"
+#include "material/sources/CompilerQuotes.h"
 
 #include <cstring>
 
@@ -79,9 +80,54 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
   StageSources sources(path);
   compiled->files = sources.Files();
   compiled->source = CheckFileOnDisk(path, kShaderFileCap, "a shader source", &compiled->why);
+  const size_t pathBytes = QuotedPathBytes(path);
+  if (compiled->source == FileState::kOnDisk && pathBytes > kQuotedPathCap) {
+    compiled->source = FileState::kRefused;
+    compiled->why = "has a path of " + std::to_string(pathBytes) +
+                    " bytes as the compiler quotes it, more than the " +
+                    std::to_string(kQuotedPathCap) + " that a shader's path may have: " + path;
+  }
   if (compiled->source != FileState::kOnDisk)
     return false;
   IncludeHandler handler(&sources);
+
+  // The source is read and checked first, as every file is: the compiler
+  // of Windows reads it itself.
+  size_t size = 0;
+  if (const char *source = sources.Open(path.c_str(), nullptr, &size))
+    sources.Close(source);
+  bool parse = sources.Refusal().empty();
+
+  // The preprocessor's pass: what its macros and includes make is what the
+  // compiler parses and quotes, so it is checked before the compile. A pass
+  // that fails, or a file it was refused, fails the compile's own
+  // preprocessing at the same place, before anything is parsed, and the
+  // compile then gives its listing, with the right names in it.
+  if (parse) {
+    sources.BeginPass();
+    ID3DXBuffer *text = nullptr;
+    ID3DXBuffer *messages = nullptr;
+    const HRESULT expanded =
+        D3DXPreprocessShaderFromFileA(path.c_str(), nullptr, &handler, &text, &messages);
+    if (SUCCEEDED(expanded) && text && sources.Refusal().empty()) {
+      compiled->refusal =
+          LongQuoteInExpanded(path, Listing(static_cast<const char *>(text->GetBufferPointer()),
+                                            text->GetBufferSize()));
+      parse = compiled->refusal.empty();
+    }
+    ReleaseAndClear(messages);
+    ReleaseAndClear(text);
+  }
+  // Nothing of a source refused, or of a text that the compiler would quote
+  // past a bound, is parsed.
+  if (!parse) {
+    compiled->files = sources.Files();
+    if (compiled->refusal.empty())
+      compiled->refusal = sources.Refusal();
+    return false;
+  }
+
+  sources.BeginPass();
   const char *profile = stage == ShaderStage::kVertex ? "vs_3_0" : "ps_3_0";
   const HRESULT result =
       D3DXCompileShaderFromFileA(path.c_str(), nullptr, &handler, "main", profile, 0,

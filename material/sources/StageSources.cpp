@@ -1,10 +1,21 @@
 #include "material/sources/StageSources.h"
 
+#include "material/sources/CompilerQuotes.h"
+
 #include <algorithm>
 
 struct StageSources::Opened {
   std::string path;
   std::string bytes;
+};
+
+// A file as its first open read it: its bytes as the compiler is given
+// them, or why it may not be read.
+struct StageSources::Read {
+  std::string path;
+  bool given = false;
+  std::string bytes;
+  std::string why;
 };
 
 namespace {
@@ -39,32 +50,62 @@ const char *StageSources::Open(const char *name, const void *parent, size_t *siz
     if (opened->bytes.data() == parent)
       includer = opened->path;
   const bool source = opens_ == 0 && parent == nullptr && name == source_;
-  return Read(source ? source_ : IncludedPath(includer, name), size);
+  return Give(source ? source_ : IncludedPath(includer, name), size);
 }
 
-const char *StageSources::Read(const std::string &path, size_t *size) {
+const StageSources::Read &StageSources::ReadOnce(const std::string &path) {
+  for (const auto &read : read_)
+    if (read->path == path)
+      return *read;
+  auto read = std::make_unique<Read>();
+  read->path = path;
   const FileStamp stamp = StampOfFile(path.c_str());
   Note(path, stamp);
+  if (ReadFileOnDisk(path, kShaderFileCap, "a shader source", &read->bytes, &read->why)) {
+    // Notepad's UTF-8 starts with a byte order mark, which the compiler
+    // would take for text before the first token.
+    if (read->bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      read->bytes.erase(0, 3);
+    read->why = LongQuoteInFile(path, read->bytes);
+    read->given = read->why.empty();
+  }
+  read_.push_back(std::move(read));
+  return *read_.back();
+}
+
+const char *StageSources::Give(const std::string &path, size_t *size) {
   std::string why;
-  auto opened = std::make_unique<Opened>();
-  opened->path = path;
-  if (opens_ >= kStageOpenCap)
+  const Read *read = nullptr;
+  if (opens_ >= kStageOpenCap) {
+    Note(path, StampOfFile(path.c_str()));
     why = source_ + " opens more than " + std::to_string(kStageOpenCap) +
           " files with its includes: does " + path + " include itself?";
-  else if (ReadFileOnDisk(path, kShaderFileCap, "a shader source", &opened->bytes, &why) &&
-           opened->bytes.size() > kStageReadCap - std::min(bytesRead_, kStageReadCap))
-    why = source_ + " and its includes come to more than " + std::to_string(kStageReadCap) +
-          " bytes at " + path;
+  } else {
+    read = &ReadOnce(path);
+    if (!read->given)
+      why = read->why;
+    else if (read->bytes.size() > kStageReadCap - std::min(bytesRead_, kStageReadCap))
+      why = source_ + " and its includes come to more than " + std::to_string(kStageReadCap) +
+            " bytes at " + path;
+  }
   ++opens_;
   if (!why.empty()) {
     if (refusal_.empty())
       refusal_ = why;
     return nullptr;
   }
+  auto opened = std::make_unique<Opened>();
+  opened->path = path;
+  opened->bytes = read->bytes;
   bytesRead_ += opened->bytes.size();
   *size = opened->bytes.size();
   opened_.push_back(std::move(opened));
   return opened_.back()->bytes.data();
+}
+
+void StageSources::BeginPass() {
+  opens_ = 0;
+  bytesRead_ = 0;
 }
 
 void StageSources::Close(const void *bytes) {

@@ -73,14 +73,24 @@ def nothing_left_running(request):
                                                                      left)
 
 
+# Wine's debug channels as a user's plain `wine MyGame.exe` has them, err
+# and fixme on, for every program that a test starts: what the platform
+# prints of the program's input is input too (a line of its err channel
+# past a kilobyte ends the program). The tools keep them off
+# (cmake/wine-env.sh).
+WINE_DEFAULT_DEBUG = "err+all,fixme+all"
+
+
 @pytest.fixture
 def launch(request):
-    """Starts games, MyGame.exe each (see harness.Game), and ends whatever is
-    left of them after the test."""
+    """Starts games, MyGame.exe each (see harness.Game), with Wine's own
+    debug channels unless env= says otherwise, and ends whatever is left of
+    them after the test."""
     games = []
     request.node.games = games
 
     def start(**options):
+        options["env"] = dict({"WINEDEBUG": WINE_DEFAULT_DEBUG}, **(options.get("env") or {}))
         game = Game(**options)
         games.append(game)
         return game

@@ -186,3 +186,40 @@ def test_after_a_save_that_filled_the_state_an_honest_save_shows(tinted):
         assert close_color(centre(image), (0, 125, 0), 10), (run, centre(image))
     game.close()
     assert game.exit_code() == 0
+
+
+# Notepad saves UTF-8 with a byte order mark first: the compiler is given
+# each file without it, the source and what it includes alike.
+BOM = b"\xef\xbb\xbf"
+
+
+@pytest.mark.parametrize("files", [
+    pytest.param({"data/Quad.ps.hlsl": BOM + TINTED_BY_AN_INCLUDE.encode(),
+                  "data/tint.hlsl": WHITE_TINT}, id="the_source"),
+    pytest.param({"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE,
+                  "data/tint.hlsl": BOM + WHITE_TINT.encode()}, id="an_include"),
+])
+def test_a_file_saved_with_a_byte_order_mark_builds(launch, files):
+    game = launch(files=files)
+    game.window()
+    check_picture(game, TINT)
+    assert game.next_box() is None, "a box for a shader that builds"
+    game.close()
+    assert game.exit_code() == 0
+
+
+@pytest.mark.parametrize("name, text", [
+    pytest.param("tint.hlsl", GREEN_TINT, id="an_include"),
+    pytest.param("Quad.ps.hlsl", TINTED_BY_AN_INCLUDE.replace("* TINT", "* float3(0, 1, 0)"),
+                 id="the_source"),
+])
+def test_a_save_with_a_byte_order_mark_shows(tinted, name, text):
+    game = tinted.game
+    with open(tinted.path(name), "wb") as out:
+        out.write(BOM + text.encode())
+    image = game.wait_for_client(green_quad, SHOWN_BOUND_S)
+    assert green_quad(image), "the save did not show within %.1f s: %r, title %r" % (
+        SHOWN_BOUND_S, centre(image), tinted.title())
+    assert tinted.title() == TITLE
+    game.close()
+    assert game.exit_code() == 0

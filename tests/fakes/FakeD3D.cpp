@@ -375,7 +375,7 @@ ConstantTable *MakeConstantTable(const std::string &profile) {
 
 } // namespace FakeD3D
 
-// The two free functions of d3d9 and d3dx9 are linked directly, not through
+// The free functions of d3d9 and d3dx9 are linked directly, not through
 // import slots, so the fakes define them by their own names.
 IDirect3D9 *WINAPI Direct3DCreate9(UINT version) {
   RECORD_CALL("Direct3DCreate9(" + std::to_string(version) + ")");
@@ -383,6 +383,73 @@ IDirect3D9 *WINAPI Direct3DCreate9(UINT version) {
   if (state.Fails("Direct3DCreate9"))
     return nullptr;
   return Create<FakeD3D::Direct3D9, IDirect3D9>("direct3d");
+}
+
+namespace {
+
+// The files that a text names in lines of `#include "name"`.
+std::vector<std::string> IncludedNames(const std::string &text) {
+  std::vector<std::string> names;
+  const std::string directive = "#include \"";
+  for (size_t at = text.find(directive); at != std::string::npos;
+       at = text.find(directive, at + 1)) {
+    const size_t start = at + directive.size();
+    const size_t end = text.find('"', start);
+    if (end != std::string::npos && (at == 0 || text[at - 1] == '\n'))
+      names.push_back(text.substr(start, end - start));
+  }
+  return names;
+}
+
+// Reads `name` through the handler, then what it includes; false, with
+// the name, at the first that cannot be opened.
+bool PreprocessRead(ID3DXInclude *include, const std::string &name, const void *parent,
+                    std::string *text, std::string *failed) {
+  const void *data = nullptr;
+  UINT bytes = 0;
+  if (FAILED(include->Open(D3DXINC_LOCAL, name.c_str(), parent, &data, &bytes))) {
+    *failed = name;
+    return false;
+  }
+  const std::string read(static_cast<const char *>(data), bytes);
+  state.preprocessReads.push_back(read);
+  *text += read + "\n";
+  bool ok = true;
+  for (const std::string &included : IncludedNames(read))
+    if (ok)
+      ok = PreprocessRead(include, included, data, text, failed);
+  include->Close(data);
+  return ok;
+}
+
+} // namespace
+
+HRESULT WINAPI D3DXPreprocessShaderFromFileA(const char *path, const D3DXMACRO *,
+                                             ID3DXInclude *include, ID3DXBuffer **shader,
+                                             ID3DXBuffer **messages) {
+  const std::string source = path ? path : "";
+  RECORD_CALL("D3DXPreprocessShaderFromFileA(" + source + ")");
+  state.preprocessReads.clear();
+  std::string text, failed;
+  auto buffer = [](const std::string &label, const std::string &bytes) {
+    FakeD3D::Buffer *made = Create<FakeD3D::Buffer, ID3DXBuffer>(label);
+    made->bytes.assign(bytes.begin(), bytes.end());
+    made->bytes.push_back('\0');
+    state.buffers.push_back(made);
+    return made;
+  };
+  if (include && !PreprocessRead(include, source, nullptr, &text, &failed)) {
+    if (failed == source)
+      return D3DXERR_INVALIDDATA;
+    if (messages)
+      *messages = buffer("messages(preprocess)",
+                         "<anonymous>:1:1: E4002: Failed to open \"" + failed + "\".\n");
+    return E_FAIL;
+  }
+  if (state.failPreprocess)
+    return E_FAIL;
+  *shader = buffer("text(preprocess)", state.preprocessed ? *state.preprocessed : text);
+  return D3D_OK;
 }
 
 HRESULT WINAPI D3DXCompileShaderFromFileA(const char *path, const D3DXMACRO *defines,

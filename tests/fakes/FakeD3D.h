@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -176,6 +177,14 @@ struct State {
   bool overrideBehaviorFlags = false;
   DWORD reportedBehaviorFlags = 0;
   std::map<std::string, CompileSetup> compile;
+  // How D3DXPreprocessShaderFromFileA answers: given an include handler, it
+  // reads the source through it, then each file that a line `#include
+  // "name"` of a file read names, with that file's bytes as the parent, and
+  // gives their texts one after the other; or, when `preprocessed` is set,
+  // that text. A file that cannot be opened fails it with Wine's listing,
+  // and `failPreprocess` fails it with none.
+  std::optional<std::string> preprocessed;
+  bool failPreprocess = false;
   // Runs as a compile begins, before it reads its path.
   std::function<void()> beforeCompile;
 
@@ -187,6 +196,8 @@ struct State {
   // What each compile was given through the include handler, the source
   // first: by profile, the bytes of each file.
   std::map<std::string, std::vector<std::string>> compileReads;
+  // What the preprocessor was given through the handler, the source first.
+  std::vector<std::string> preprocessReads;
 
   Device *device = nullptr;
   VertexDeclaration *declaration = nullptr;

@@ -13,15 +13,22 @@
 // every form are tried: slashes of both kinds, .., from a root, of a drive,
 // of the long form, empty.
 //
+// Each compile is played twice, as the program makes the preprocessor's
+// pass and then the compile's, after the files changed on disk.
+//
 // It fails when a file is given that the rules refuse (not a file on disk,
-// past its cap, or other bytes than the file's), when a compile is given
-// more than its caps, when a file asked for is not listed among those that
-// the stage read, when a file is looked for elsewhere than the include
-// rule says (worked out here again, apart from the code under test), or
-// when the text of a refusal would not fit a box.
+// past its cap, or other bytes than the file's, its byte order mark left
+// out), when a compile is given more than its caps, when the second pass
+// is given other bytes or refused otherwise than the first, when a file
+// asked for is not listed among those that the stage read, when a file is
+// looked for elsewhere than the include rule says (worked out here again,
+// apart from the code under test), or when the text of a refusal would not
+// fit a box. Every file given is read as the preprocessor's text too
+// (CompilerQuotes.h), under the sanitizers.
 
 #include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
+#include "material/sources/CompilerQuotes.h"
 #include "material/sources/StageSources.h"
 
 #include <sys/stat.h>
@@ -32,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +152,21 @@ struct Compile {
   size_t opens = 0;
   std::vector<std::string> asked;
   bool refused = false;
+  // What each open of this pass was given, and how many of them are
+  // checked against the disk: in the second pass, after the files changed
+  // there, none.
+  std::vector<std::string> givenBytes;
+  size_t onDiskChecked = static_cast<size_t>(-1);
+  // The files read as the preprocessor's text.
+  std::set<std::string> scanned;
+
+  void BeginPass() {
+    sources.BeginPass();
+    given = opens = 0;
+    asked.clear();
+    refused = false;
+    givenBytes.clear();
+  }
 
   // Opens `name` as included by `includer` (whose bytes are `parent`), and
   // what it includes after it; false once one is refused. Wine's compiler
@@ -166,10 +189,19 @@ struct Compile {
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<size_t>(status.st_size) > kShaderFileCap)
       Fail("given a file that the rules refuse: " + path);
-    if (InTheFolder(path)) {
-      const std::string onDisk = ReadWhole(path);
+    givenBytes.emplace_back(bytes, size);
+    if (InTheFolder(path) && givenBytes.size() <= onDiskChecked) {
+      std::string onDisk = ReadWhole(path);
+      if (onDisk.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        onDisk.erase(0, 3);
       if (onDisk.size() != size || std::memcmp(onDisk.data(), bytes, size) != 0)
         Fail("given other bytes than the file's: " + path);
+    }
+    // Once a file: a file that includes itself is given 256 times a pass.
+    if (givenBytes.size() <= onDiskChecked && scanned.insert(path).second) {
+      const std::string expanded = LongQuoteInExpanded(path, givenBytes.back());
+      if (!expanded.empty())
+        CheckBox(expanded);
     }
     if (given > kStageReadCap || opens > kStageOpenCap)
       Fail("a compile given more than its caps");
@@ -225,17 +257,32 @@ void *CompileOnce(void *input) {
 
   Compile compile;
   compile.wine = throughTheHandler;
-  if (throughTheHandler) {
-    compile.Open(kSource, kSource, nullptr);
-  } else {
-    // Windows' compiler reads the source itself: only its includes are
-    // asked for, from a parent that the handler never gave.
-    const std::string source = ReadWhole(kSource);
+  // Windows' compiler reads the source itself: only its includes are asked
+  // for, from a parent that the handler never gave.
+  const std::string source = ReadWhole(kSource);
+  auto pass = [&] {
+    if (throughTheHandler) {
+      compile.Open(kSource, kSource, nullptr);
+      return;
+    }
     compile.asked.push_back(kSource);
     for (const std::string &included : Includes(source.data(), source.size()))
       if (!compile.Open(included, kSource, source.data()))
         break;
-  }
+  };
+  pass();
+  const std::vector<std::string> first = compile.givenBytes;
+  const std::string firstRefusal = compile.sources.Refusal();
+  for (const StampedFile &file : compile.sources.Files())
+    if (InTheFolder(file.path) && file.stamp.onDisk && file.path != kPastItsCap)
+      WriteFile(file.path, "changed");
+  compile.BeginPass();
+  compile.onDiskChecked = 0;
+  pass();
+  if (compile.givenBytes != first)
+    Fail("the second pass was given other bytes than the first");
+  if (compile.sources.Refusal() != firstRefusal)
+    Fail("the second pass was refused otherwise", compile.sources.Refusal());
   for (const std::string &asked : compile.asked) {
     bool listed = false;
     for (const StampedFile &file : compile.sources.Files())

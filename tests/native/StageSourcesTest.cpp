@@ -209,6 +209,57 @@ TEST_F(StageSourcesTest, AStageOpensAtMost256Files) {
   EXPECT_EQ(Paths(sources), std::vector<std::string>{"data/Quad.ps.hlsl"});
 }
 
+// A UTF-8 byte order mark, which Notepad starts its files with, is no text
+// of the shader: the compiler is given each file without it, the source
+// and what it includes alike. Only at the start, and only whole.
+TEST_F(StageSourcesTest, GivesEachFileWithoutItsByteOrderMark) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "\xEF\xBB\xBF#include \"tint.hlsl\"");
+  ScratchFolder::Write("data/tint.hlsl", "\xEF\xBB\xBF#define TINT 1\n\xEF\xBB\xBF");
+  ScratchFolder::Write("data/cut.hlsl", "\xEF\xBB#define CUT 1");
+  StageSources sources("data/Quad.ps.hlsl");
+
+  EXPECT_EQ(Opened(&sources, "data/Quad.ps.hlsl"), "#include \"tint.hlsl\"");
+  EXPECT_EQ(Opened(&sources, "tint.hlsl"), "#define TINT 1\n\xEF\xBB\xBF");
+  EXPECT_EQ(Opened(&sources, "cut.hlsl"), "\xEF\xBB#define CUT 1");
+}
+
+// Each pass of the compiler is given the bytes that the first read, though
+// the file changed between them, and counts its opens on its own.
+TEST_F(StageSourcesTest, EveryPassIsGivenWhatTheFirstReadEachCountedApart) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"Quad.ps.hlsl\"");
+  ScratchFolder::Write("data/tint.hlsl", "first");
+  StageSources sources("data/Quad.ps.hlsl");
+  const char *parent = nullptr;
+  ASSERT_FALSE(Opened(&sources, "data/Quad.ps.hlsl", nullptr, &parent).empty());
+  EXPECT_EQ(Opened(&sources, "tint.hlsl"), "first");
+  for (size_t open = 3; open <= kPromisedOpens; ++open)
+    ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent).empty()) << open;
+  ScratchFolder::Write("data/tint.hlsl", "second, and longer");
+
+  sources.BeginPass();
+  EXPECT_FALSE(Opened(&sources, "data/Quad.ps.hlsl").empty());
+  EXPECT_EQ(Opened(&sources, "tint.hlsl"), "first");
+  for (size_t open = 3; open <= kPromisedOpens; ++open)
+    ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent).empty()) << open;
+  EXPECT_EQ(sources.Refusal(), "");
+  EXPECT_EQ(Opened(&sources, "Quad.ps.hlsl", parent), "");
+}
+
+// A file that quotes past a bound of the compiler's is refused as a file of
+// the wrong kind is, unread by the compiler; so is each later open of it.
+TEST_F(StageSourcesTest, AnIncludeThatTheCompilerWouldQuotePastABoundIsRefused) {
+  ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"x.hlsl\"");
+  ScratchFolder::Write("data/x.hlsl", "\n\nfloat " + std::string(129, 'n') + ";");
+  StageSources sources("data/Quad.ps.hlsl");
+
+  ASSERT_FALSE(Opened(&sources, "data/Quad.ps.hlsl").empty());
+  EXPECT_EQ(Opened(&sources, "x.hlsl"), "");
+  sources.BeginPass();
+  EXPECT_EQ(Opened(&sources, "x.hlsl"), "");
+
+  EXPECT_EQ(sources.Refusal().substr(0, 45), "data/x.hlsl:3: a name of 129 bytes, more than");
+}
+
 // Bytes given stay until the compiler closes them, each apart, even of
 // files that are empty; a close of what was never given does nothing.
 TEST_F(StageSourcesTest, BytesStayUntilClosedEachApart) {

@@ -192,8 +192,11 @@ TEST_F(ApplicationTest, LoadsDirect3DAndD3DXAndLooksUpTheirFunctionsBeforeTheWin
   EXPECT_EQ(RunWinMain(), 0);
 
   const std::vector<std::string> inOrder = {
-      "LoadLibraryA(d3d9.dll)", "GetProcAddress(d3d9.dll, Direct3DCreate9)",
-      "LoadLibraryA(d3dx9_43.dll)", "GetProcAddress(d3dx9_43.dll, D3DXCompileShaderFromFileA)",
+      "LoadLibraryA(d3d9.dll)",
+      "GetProcAddress(d3d9.dll, Direct3DCreate9)",
+      "LoadLibraryA(d3dx9_43.dll)",
+      "GetProcAddress(d3dx9_43.dll, D3DXCompileShaderFromFileA)",
+      "GetProcAddress(d3dx9_43.dll, D3DXPreprocessShaderFromFileA)",
       "RegisterClassExA"};
   EXPECT_EQ(CallLog::IndexOf(inOrder[0]), 0);
   for (size_t i = 1; i < inOrder.size(); ++i)

@@ -221,6 +221,126 @@ INSTANTIATE_TEST_SUITE_P(
                       .constantsSet = true}),
     CaseName<ShaderFailure>);
 
+// What the compiler is given: every file checked first, and the text that
+// the preprocessor makes of them too, before anything is parsed. A stage
+// refused so is neither preprocessed nor compiled further; its box says
+// what is too long.
+struct GivenCase {
+  const char *name;
+  std::string source = "";  // data/q.ps.hlsl
+  std::string include = ""; // data/x.hlsl, when not empty
+  std::optional<std::string> preprocessed = std::nullopt;
+  bool preprocessFails = false;
+  bool preprocessed_ = true; // the preprocessor was asked
+  bool compiled = true;      // the compile was asked
+  std::string box = "";      // how the box's text starts, or none
+};
+
+class GivenToTheCompilerTest : public ShadersTest,
+                               public ::testing::WithParamInterface<GivenCase> {};
+
+TEST_P(GivenToTheCompilerTest, IsCheckedBeforeItIsParsed) {
+  const GivenCase &c = GetParam();
+  WriteFile("data/q.ps.hlsl", c.source);
+  if (!c.include.empty())
+    WriteFile("data/x.hlsl", c.include);
+  FakeD3D::state.preprocessed = c.preprocessed;
+  FakeD3D::state.failPreprocess = c.preprocessFails;
+  IDirect3DPixelShader9 *shader = nullptr;
+
+  const bool built = LoadFragmentShader("data/q.ps.hlsl", nullptr, &shader);
+
+  EXPECT_EQ(CallLog::IndexOf("D3DXPreprocessShaderFromFileA(data/q.ps.hlsl)") >= 0,
+            c.preprocessed_);
+  EXPECT_EQ(FakeD3D::state.compileCalls.size(), c.compiled ? 1u : 0u);
+  if (c.box.empty()) {
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(Boxes().empty());
+  } else {
+    EXPECT_FALSE(built);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const std::string expected = "No Fragment Shader|" + c.box;
+    EXPECT_EQ(Boxes()[0].substr(0, expected.size()), expected);
+  }
+  if (shader)
+    shader->Release();
+  EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{"device (1)"});
+}
+
+const std::string kLongName(129, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, GivenToTheCompilerTest,
+    ::testing::Values(
+        GivenCase{.name = "AShaderThatBuilds", .source = "float4 main() : COLOR { return 1; }"},
+        // A name past its bound in the source: refused before either pass.
+        GivenCase{.name = "ASourceThatQuotesPastABound",
+                  .source = "float4 main() : COLOR { return " + kLongName + "; }",
+                  .preprocessed_ = false,
+                  .compiled = false,
+                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl:1: a "
+                                                       "name of 129 bytes, more than the 128")},
+        // A name that the macros make past it: preprocessed, not compiled.
+        GivenCase{.name = "ATextItsMacrosMakePastABound",
+                  .source = "#define J(a, b) a##b\n",
+                  .preprocessed = "\nreturn " + kLongName + " ;",
+                  .compiled = false,
+                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl, "
+                                                       "preprocessed, line 2: its macros make a "
+                                                       "name of 129 bytes")},
+        // A preprocessor that fails leaves the listing to the compile, whose
+        // own preprocessing fails so before anything is parsed.
+        GivenCase{.name = "APreprocessorThatFails",
+                  .source = "float4 main() : COLOR { return 1; }",
+                  .preprocessFails = true},
+        // An include refused in the preprocessor's pass is refused in the
+        // compile's too, which gives its listing after the refusal.
+        GivenCase{.name = "AnIncludeThatQuotesPastABound",
+                  .source = "#include \"x.hlsl\"\n",
+                  .include = "float " + kLongName + ";",
+                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/x.hlsl:1: a name "
+                                                       "of 129 bytes")}),
+    CaseName<GivenCase>);
+
+// The compile is given the bytes that the first read checked, though the
+// file changed between the passes.
+TEST_F(ShadersTest, TheCompileReadsWhatThePreprocessorsPassRead) {
+  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }");
+  FakeD3D::state.beforeCompile = [] {
+    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return " + kLongName + "; }");
+  };
+  IDirect3DPixelShader9 *shader = nullptr;
+
+  ASSERT_TRUE(LoadFragmentShader("data/q.ps.hlsl", nullptr, &shader));
+
+  EXPECT_EQ(FakeD3D::state.preprocessReads,
+            std::vector<std::string>{"float4 main() : COLOR { return 1; }"});
+  EXPECT_EQ(FakeD3D::state.compileReads["ps_3_0"], FakeD3D::state.preprocessReads);
+  shader->Release();
+}
+
+// A path longer than the compiler can quote is not opened by it: the box
+// says how long it is, then the path.
+TEST_F(ShadersTest, AShaderPathPastItsBoundIsNotGivenToTheCompiler) {
+  std::string path = "data/";
+  for (int folder = 0; folder < 6; ++folder) {
+    path += std::string(59, 'f') + "/";
+    std::filesystem::create_directories(path);
+  }
+  path += std::string(385 - path.size() - 5, 'q') + ".hlsl";
+  ASSERT_EQ(path.size(), 385u);
+  WriteFile(path, "float4 main() : COLOR { return 1; }");
+  IDirect3DPixelShader9 *shader = nullptr;
+
+  EXPECT_FALSE(LoadFragmentShader(path, nullptr, &shader));
+
+  EXPECT_EQ(CallLog::Matching("D3DX").size(), 0u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string said = "The fragment shader's source has a path of 385 bytes as the compiler "
+                           "quotes it, more than the 384 that a shader's path may have: data/f";
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text.substr(0, said.size()), said);
+}
+
 TEST(CompileFailureTextTest, StopsAtTheFirstZeroOrTheBufferEnd) {
   const char listing[] = {'e', 'r', 'r', '\0', 'x'};
   EXPECT_EQ(CompileFailureText("P ", "f", listing, sizeof(listing)), "P f:\nerr");

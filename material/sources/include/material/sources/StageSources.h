@@ -12,9 +12,16 @@
 // for each through the program's include handler (material/Shaders.cpp),
 // which asks here: each is looked for where the platform's own handler
 // looks, and read only as the material file is, from a file on disk with no
-// zero byte in its name, within the caps below. So no file the compiler
-// reads has not been checked, and the watcher knows every file that a stage
-// was built from.
+// zero byte in its name, within the caps below, and held to the bounds of
+// what the compiler quotes (CompilerQuotes.h). A UTF-8 byte order mark at
+// the start of a file, which the compiler would read as text, is left out.
+// So no file the compiler reads has not been checked, and the watcher knows
+// every file that a stage was built from.
+//
+// A stage is compiled in passes (the preprocessor's, then the compile's):
+// each file is read from disk once, at its first open, and every later
+// open of it, in any pass, is given the same bytes, so that the compile
+// reads what was checked.
 
 // Bytes that one shader file may have, its source or an included one: shader
 // sources are small, and the platform's compiler takes as much memory as a
@@ -45,14 +52,17 @@ public:
 
   // The compiler asks for `name`, included by the file whose bytes it was
   // given at `parent`; a parent that this did not hand out (null, or the
-  // source read by the compiler itself) is the source. The first request,
-  // when it is for the source's own path with no parent, is the source: the
-  // compiler of Wine reads its source through the handler too. Gives the
-  // file's bytes, which stay until Close, or null when the file may not be
-  // read: Refusal() then says why.
+  // source read by the compiler itself) is the source. The first request of
+  // a pass, when it is for the source's own path with no parent, is the
+  // source: the compiler of Wine reads its source through the handler too.
+  // Gives the file's bytes, which stay until Close, or null when the file
+  // may not be read: Refusal() then says why.
   const char *Open(const char *name, const void *parent, size_t *size);
   // The compiler is done with bytes that Open gave it.
   void Close(const void *bytes);
+  // A new pass of the compiler over the files: the caps count each pass's
+  // opens and bytes on their own.
+  void BeginPass();
 
   // Every file that was looked for, the source first, each once, with its
   // stamp from before it was read: what the stage was built from.
@@ -67,11 +77,15 @@ public:
 
 private:
   struct Opened;
-  const char *Read(const std::string &path, size_t *size);
+  struct Read;
+  const char *Give(const std::string &path, size_t *size);
+  const Read &ReadOnce(const std::string &path);
   void Note(const std::string &path, const FileStamp &stamp);
 
   std::string source_;
   std::vector<std::unique_ptr<Opened>> opened_;
+  // Each file as it was read, by its path.
+  std::vector<std::unique_ptr<Read>> read_;
   std::vector<StampedFile> files_;
   std::string refusal_;
   size_t bytesRead_ = 0;
