@@ -1,5 +1,6 @@
 #include "graphics/Graphics.h"
 
+#include "DeviceThreads.h"
 #include "Mesh.h"
 #include "graphics/shared/ReleaseAndClear.h"
 #include "graphics/shared/SharedState.h"
@@ -50,6 +51,7 @@ bool Initialize(HWND window) {
                 MB_ICONERROR);
     return false;
   }
+  NoteThreadsBeforeTheDevice();
   if (!CreateDirect3dDevice(window)) {
     ShutDown();
     return false;
@@ -108,6 +110,7 @@ bool ShutDown() {
     ReleaseAndClear(s_direct3dInterface);
   }
   s_renderingWindow = nullptr;
+  WaitForTheDevicesThreads();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "CallLog.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -315,6 +316,76 @@ DWORD WINAPI FakeGetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
   return static_cast<DWORD>(path.size());
 }
 
+// A scripted snapshot of threads: its handle, and where the walk is.
+HANDLE const kThreadSnapshot = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x5A00));
+std::vector<DWORD> s_snapshot;
+size_t s_snapshotAt = 0;
+// Handles of the scripted threads: 0x7000 and the thread's id.
+const uintptr_t kThreadHandleBase = 0x70000000;
+
+bool IsFakeThread(HANDLE handle) {
+  return (reinterpret_cast<uintptr_t>(handle) & ~uintptr_t{0xFFFFFF}) == kThreadHandleBase;
+}
+
+HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD process) {
+  if (state.threadSnapshots.empty())
+    return RealKernel32<decltype(&FakeCreateToolhelp32Snapshot)>("CreateToolhelp32Snapshot")(
+        flags, process);
+  s_snapshot = state.threadSnapshots.front();
+  state.threadSnapshots.pop_front();
+  RECORD_CALL("CreateToolhelp32Snapshot(" + std::to_string(s_snapshot.size()) + " threads)");
+  if (s_snapshot.empty())
+    return INVALID_HANDLE_VALUE;
+  s_snapshotAt = 0;
+  return kThreadSnapshot;
+}
+
+WINBOOL WINAPI FakeThread32Next(HANDLE snapshot, LPTHREADENTRY32 entry) {
+  if (snapshot != kThreadSnapshot)
+    return RealKernel32<decltype(&FakeThread32Next)>("Thread32Next")(snapshot, entry);
+  if (s_snapshotAt >= s_snapshot.size())
+    return FALSE;
+  const DWORD thread = s_snapshot[s_snapshotAt++];
+  entry->th32ThreadID = thread == FakeWin32::kSelfThread ? GetCurrentThreadId() : thread;
+  entry->th32OwnerProcessID = GetCurrentProcessId();
+  return TRUE;
+}
+
+WINBOOL WINAPI FakeThread32First(HANDLE snapshot, LPTHREADENTRY32 entry) {
+  if (snapshot != kThreadSnapshot)
+    return RealKernel32<decltype(&FakeThread32First)>("Thread32First")(snapshot, entry);
+  s_snapshotAt = 0;
+  return FakeThread32Next(snapshot, entry);
+}
+
+HANDLE WINAPI FakeOpenThread(DWORD access, WINBOOL inherit, DWORD thread) {
+  if (thread == GetCurrentThreadId() || thread > 0xFFFFFF)
+    return RealKernel32<decltype(&FakeOpenThread)>("OpenThread")(access, inherit, thread);
+  RECORD_CALL("OpenThread(" + std::string(access == SYNCHRONIZE ? "SYNCHRONIZE" : "other") + ", " +
+              std::to_string(thread) + ")");
+  return reinterpret_cast<HANDLE>(kThreadHandleBase + thread);
+}
+
+DWORD WINAPI FakeWaitForMultipleObjects(DWORD count, const HANDLE *handles, WINBOOL all,
+                                        DWORD milliseconds) {
+  if (count == 0 || !IsFakeThread(handles[0]))
+    return RealKernel32<decltype(&FakeWaitForMultipleObjects)>("WaitForMultipleObjects")(
+        count, handles, all, milliseconds);
+  RECORD_CALL("WaitForMultipleObjects(" + std::to_string(count) + ", " + (all ? "all" : "any") +
+              ", " + std::to_string(milliseconds) + ")");
+  return WAIT_OBJECT_0;
+}
+
+WINBOOL WINAPI FakeCloseHandle(HANDLE handle) {
+  if (handle == kThreadSnapshot || IsFakeThread(handle)) {
+    if (IsFakeThread(handle))
+      RECORD_CALL("CloseHandle(thread " +
+                  std::to_string(reinterpret_cast<uintptr_t>(handle) - kThreadHandleBase) + ")");
+    return TRUE;
+  }
+  return RealKernel32<decltype(&FakeCloseHandle)>("CloseHandle")(handle);
+}
+
 void WINAPI FakeExitProcess(UINT code) {
   if (!state.catchExit)
     RealKernel32<decltype(&FakeExitProcess)>("ExitProcess")(code);
@@ -420,4 +491,20 @@ FAKE_IMPORT(LoadLibraryA);
 FAKE_IMPORT(GetProcAddress);
 FAKE_IMPORT(GetModuleFileNameA);
 FAKE_IMPORT(ExitProcess);
+FAKE_IMPORT(OpenThread);
+FAKE_IMPORT(WaitForMultipleObjects);
+FAKE_IMPORT(CloseHandle);
+
+// The Tool Help functions are declared without dllimport, so a call of one
+// goes to the import library's thunk by its own name: they are defined by
+// that name here instead.
+HANDLE WINAPI CreateToolhelp32Snapshot(DWORD flags, DWORD process) {
+  return FakeCreateToolhelp32Snapshot(flags, process);
+}
+WINBOOL WINAPI Thread32First(HANDLE snapshot, LPTHREADENTRY32 entry) {
+  return FakeThread32First(snapshot, entry);
+}
+WINBOOL WINAPI Thread32Next(HANDLE snapshot, LPTHREADENTRY32 entry) {
+  return FakeThread32Next(snapshot, entry);
+}
 }

@@ -82,6 +82,12 @@ struct State {
   // ExitProcess throws Exited instead of ending the tests; otherwise (the C
   // runtime calls it too) it is the real one.
   bool catchExit = false;
+  // The process's threads, as each snapshot of them finds them, one list a
+  // snapshot, the calling thread's own id as kSelfThread; an empty list is
+  // a snapshot that cannot be taken. Once they are used up, snapshots are
+  // the real ones. A thread opened of a scripted snapshot has a handle of
+  // the fakes', whose waits end at once.
+  std::deque<std::vector<DWORD>> threadSnapshots;
 
   // What the code did.
   bool classRegistered = false;
@@ -107,6 +113,9 @@ struct State {
 };
 
 extern State state;
+
+// The calling thread, in a scripted snapshot of threads.
+constexpr DWORD kSelfThread = 0xFFFFFFFF;
 
 // What ExitProcess throws when the state catches it.
 struct Exited {

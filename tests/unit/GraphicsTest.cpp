@@ -271,6 +271,45 @@ TEST_F(GraphicsTest, ShutDownReleasesEverythingInOrderAndClearsEachPointer) {
   EXPECT_EQ(s_renderingWindow, nullptr);
 }
 
+// The device's own threads (Wine runs its command stream on one) are let
+// finish before the process ends: once everything is released, the end
+// waits, within its bound, for every thread that came with the device, and
+// for no other.
+TEST_F(GraphicsTest, ShutDownWaitsForTheThreadsThatCameWithTheDevice) {
+  FakeWin32::state.threadSnapshots = {{1, FakeWin32::kSelfThread, 2},
+                                      {1, 7, FakeWin32::kSelfThread, 2, 9}};
+  ASSERT_TRUE(Graphics::Initialize(Window()));
+  EXPECT_LT(CallLog::IndexOf("CreateToolhelp32Snapshot(3 threads)"),
+            CallLog::IndexOf("CreateDevice"));
+  CallLog::Reset();
+
+  Graphics::ShutDown();
+
+  const std::vector<std::string> waited = CallLog::Matching("Thread");
+  const int released = CallLog::IndexOf("Release(direct3d)");
+  EXPECT_EQ(CallLog::Matching("OpenThread"),
+            (std::vector<std::string>{"OpenThread(SYNCHRONIZE, 7)", "OpenThread(SYNCHRONIZE, 9)"}));
+  EXPECT_GT(CallLog::IndexOf("CreateToolhelp32Snapshot(5 threads)"), released);
+  EXPECT_GT(CallLog::IndexOf("WaitForMultipleObjects(2, all, 250)"), released);
+  EXPECT_EQ(CallLog::Matching("CloseHandle(thread"),
+            (std::vector<std::string>{"CloseHandle(thread 7)", "CloseHandle(thread 9)"}));
+}
+
+// Without the first snapshot nothing is known to be the device's, and
+// nothing is waited for; so when nothing came with it.
+TEST_F(GraphicsTest, ShutDownWaitsForNothingWithoutASnapshotOrANewThread) {
+  for (const std::deque<std::vector<DWORD>> &snapshots :
+       std::vector<std::deque<std::vector<DWORD>>>{{{}, {1, 7}}, {{1, 2}, {1, 2}}}) {
+    FakeWin32::state.threadSnapshots = snapshots;
+    ASSERT_TRUE(Graphics::Initialize(Window()));
+    CallLog::Reset();
+    Graphics::ShutDown();
+    EXPECT_EQ(CallLog::Matching("OpenThread").size(), 0u);
+    EXPECT_EQ(CallLog::Matching("WaitForMultipleObjects").size(), 0u);
+    FakeWin32::state.threadSnapshots.clear();
+  }
+}
+
 std::vector<std::string> Frame(const char *vertexShader, const char *fragmentShader) {
   return {"Clear(0, null, D3DCLEAR_TARGET, 0xff000000, 0, 0)",
           "BeginScene",
