@@ -275,6 +275,17 @@ class Game:
     def resident_bytes(self, field="VmRSS"):
         return resident_bytes(self.unix_pid(), field)
 
+    def threads(self):
+        """The program's threads: Wine runs each on a Linux thread of its own."""
+        return len(os.listdir("/proc/%d/task" % self.unix_pid()))
+
+    def handles(self):
+        """The handles that the program holds open, as Windows counts them."""
+        reply = self.command("handles", 10)
+        if "handles" not in reply:
+            raise HarnessError("the probe could not count the handles: %r" % reply)
+        return reply["handles"]
+
     # What the user sees.
     def grab(self):
         """The whole screen, kept as the last thing this game's test saw."""

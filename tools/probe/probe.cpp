@@ -17,9 +17,13 @@
 //   close                  -> posts WM_CLOSE to the main window
 //   quit CODE              -> posts WM_QUIT with CODE to the program's thread
 //   wait TIMEOUT_MS        -> {"exited":true,"code":N} or {"exited":false}
+//   handles                -> {"handles":N}: the program's open handles
 //   kill                   -> ends the program
 #include <windows.h>
 
+#include <winternl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +293,26 @@ void Wait(DWORD timeoutMs) {
   Reply("{\"exited\":true,\"code\":" + std::to_string(code) + "}");
 }
 
+// The program's open handles, as the system's list of every handle has
+// them (GetProcessHandleCount is a stub under Wine, which says 0).
+void CountHandles() {
+  std::vector<unsigned char> buffer(1 << 20);
+  NTSTATUS status;
+  ULONG needed = 0;
+  while ((status = NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
+                                            static_cast<ULONG>(buffer.size()), &needed)) ==
+             static_cast<NTSTATUS>(0xC0000004L) &&
+         buffer.size() < (size_t{1} << 28))
+    buffer.resize(std::max<size_t>(needed, buffer.size() * 2));
+  if (status < 0)
+    return Fail("NtQuerySystemInformation failed: " + std::to_string(status));
+  const auto *all = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION *>(buffer.data());
+  unsigned long count = 0;
+  for (ULONG i = 0; i < all->Count; ++i)
+    count += all->Handle[i].OwnerPid == s_process.dwProcessId;
+  Reply("{\"handles\":" + std::to_string(count) + "}");
+}
+
 } // namespace
 
 int main() {
@@ -322,6 +346,8 @@ int main() {
                                                                          : "{\"posted\":false}");
     else if (verb == "wait")
       Wait(number);
+    else if (verb == "handles")
+      CountHandles();
     else if (verb == "kill")
       // TerminateProcess only starts the end; the reply waits for it, 10 s at most.
       Reply(TerminateProcess(s_process.hProcess, 99) &&
