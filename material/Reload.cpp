@@ -12,7 +12,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,24 @@ struct ReloadResult {
   MaterialFields fields;
 };
 
+// A folder that holds a watched file, and the platform's notification of a
+// change in it; none when it could not be had (a folder that is not there,
+// one past what a wait holds).
+struct WatchedFolder {
+  std::string path;
+  HANDLE notification = nullptr;
+};
+
+// What the platform is asked to tell of in a folder: a file made, removed or
+// renamed, written, or of another size.
+const DWORD kNotifiedChanges =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+// One wait holds the stop and as many folders as are left of its handles.
+const size_t kNotifiedFolders = MAXIMUM_WAIT_OBJECTS - 1;
+// While a reload waits for the device's thread, which takes it at its next
+// frame, the next look comes this soon after.
+const double kTakenSoonSeconds = 0.005;
+
 // Everything the watching holds. Made when it starts; once it has stopped,
 // destroyed only if its thread has ended: a thread that the stop wait gave
 // up on keeps it for the rest of the process.
@@ -55,10 +75,14 @@ struct Watcher {
   std::atomic<bool> ready{false};
   ReloadResult result;
 
-  // The watcher's thread's own: the material it builds from, and the files
-  // that each of the three was last built from.
+  // The watcher's thread's own: the material it builds from, the files that
+  // each of the three was last built from, the folders that hold them, and
+  // when it last looked.
   MaterialFields fields;
   WatchedFiles files[kWatchedCount];
+  std::vector<WatchedFolder> folders;
+  bool filesChanged = true;
+  double lastLook = 0.0;
 
   // The device's thread's own: the failure that stands for each, the
   // window's own title (read when the watching starts), which a standing
@@ -128,21 +152,116 @@ bool Look(Watcher *watcher, double now) {
   // The last reload is not taken yet: the next waits for it.
   if (watcher->ready.load(std::memory_order_acquire) || s_closing.load())
     return false;
+  watcher->lastLook = now;
   const bool material = watcher->files[kMaterialFile].Look(now);
   const bool vertex = watcher->files[kVertexStage].Look(now);
   const bool fragment = watcher->files[kFragmentStage].Look(now);
   if (!material && !vertex && !fragment)
     return false;
   Rebuild(watcher, material, vertex, fragment);
+  // What was built may have read other files, in other folders.
+  watcher->filesChanged = true;
   watcher->ready.store(true, std::memory_order_release);
+  return true;
+}
+
+// When the next look is due without a notification: a change's settle
+// time, or the slow look that finds what the platform does not tell of.
+double NextLookAt(const Watcher *watcher) {
+  if (watcher->ready.load(std::memory_order_acquire))
+    return watcher->lastLook + kTakenSoonSeconds;
+  double due = watcher->lastLook + kReloadLookSeconds;
+  for (const WatchedFiles &files : watcher->files)
+    due = std::min(due, files.DueAt());
+  return due;
+}
+
+// A notification for each folder that holds a watched file, as many as one
+// wait holds: made for a folder new to the files, or one that had none (a
+// folder that was not there may be now), and closed for a folder that
+// holds none of them any more.
+void WatchFolders(Watcher *watcher) {
+  std::vector<std::string> wanted;
+  for (const WatchedFiles &files : watcher->files)
+    for (const std::string &folder : files.Folders())
+      if (std::find(wanted.begin(), wanted.end(), folder) == wanted.end())
+        wanted.push_back(folder);
+  std::vector<WatchedFolder> kept;
+  for (WatchedFolder &folder : watcher->folders) {
+    if (std::find(wanted.begin(), wanted.end(), folder.path) != wanted.end())
+      kept.push_back(folder);
+    else if (folder.notification)
+      FindCloseChangeNotification(folder.notification);
+  }
+  for (const std::string &folder : wanted) {
+    auto known = std::find_if(kept.begin(), kept.end(),
+                              [&](const WatchedFolder &k) { return k.path == folder; });
+    if (known == kept.end())
+      known = kept.insert(kept.end(), WatchedFolder{folder, nullptr});
+    const size_t notified = static_cast<size_t>(std::count_if(
+        kept.begin(), kept.end(), [](const WatchedFolder &k) { return k.notification; }));
+    if (known->notification == nullptr && notified < kNotifiedFolders) {
+      HANDLE made = FindFirstChangeNotificationA(folder.c_str(), FALSE, kNotifiedChanges);
+      known->notification = made == INVALID_HANDLE_VALUE ? nullptr : made;
+    }
+  }
+  watcher->folders = kept;
+  watcher->filesChanged = false;
+}
+
+void CloseFolders(Watcher *watcher) {
+  for (WatchedFolder &folder : watcher->folders)
+    if (folder.notification)
+      FindCloseChangeNotification(folder.notification);
+  watcher->folders.clear();
+}
+
+// One pass of the watcher's thread: the folders brought up to date with the
+// files, a wait for the stop, a notification of a change in a folder, or
+// the next look's time, then a look. False once it is to stop.
+bool WatchOnce(Watcher *watcher) {
+  const double before = SecondsNow();
+  const bool slowLook = before >= watcher->lastLook + kReloadLookSeconds;
+  if (watcher->filesChanged || slowLook)
+    WatchFolders(watcher);
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+  WatchedFolder *notified[MAXIMUM_WAIT_OBJECTS] = {};
+  DWORD count = 0;
+  handles[count++] = watcher->stopEvent;
+  for (WatchedFolder &folder : watcher->folders)
+    if (folder.notification && count < MAXIMUM_WAIT_OBJECTS) {
+      notified[count] = &folder;
+      handles[count++] = folder.notification;
+    }
+  const double wait = std::max(0.0, NextLookAt(watcher) - before);
+  const DWORD woke =
+      WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(std::ceil(wait * 1000.0)));
+  if (woke == WAIT_OBJECT_0)
+    return false;
+  if (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
+    // Told again of the next change; a folder whose notification fails
+    // (removed, replaced) is looked at slowly until it can be had again.
+    WatchedFolder *folder = notified[woke - WAIT_OBJECT_0];
+    if (!FindNextChangeNotification(folder->notification)) {
+      FindCloseChangeNotification(folder->notification);
+      folder->notification = nullptr;
+    }
+  } else if (woke == WAIT_FAILED) {
+    // Nothing to wait on that works: looked at slowly from now on, the stop
+    // waited for alone.
+    CloseFolders(watcher);
+    if (WaitForSingleObject(watcher->stopEvent, static_cast<DWORD>(kReloadLookSeconds * 1000.0)) !=
+        WAIT_TIMEOUT)
+      return false;
+  }
+  Look(watcher, SecondsNow());
   return true;
 }
 
 DWORD WINAPI WatchFiles(void *parameter) {
   Watcher *watcher = static_cast<Watcher *>(parameter);
-  const DWORD lookMs = static_cast<DWORD>(kReloadLookSeconds * 1000.0);
-  while (WaitForSingleObject(watcher->stopEvent, lookMs) == WAIT_TIMEOUT)
-    Look(watcher, SecondsNow());
+  while (WatchOnce(watcher)) {
+  }
   return 0;
 }
 
@@ -213,6 +332,12 @@ bool PrepareWatching() {
   watcher->files[kMaterialFile].Reset({{kMaterialPath, s_loaded.material}});
   watcher->files[kVertexStage].Reset(s_loaded.vertexFiles);
   watcher->files[kFragmentStage].Reset(s_loaded.fragmentFiles);
+  watcher->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (watcher->stopEvent == nullptr) {
+    delete watcher;
+    return false;
+  }
+  watcher->lastLook = SecondsNow();
   s_closing.store(false);
   s_watcher = watcher;
   return true;
@@ -222,21 +347,20 @@ bool LookForChanges(double seconds) {
   return s_watcher != nullptr && Look(s_watcher, seconds);
 }
 
+bool WaitForChangesOnce() {
+  return s_watcher != nullptr && WatchOnce(s_watcher);
+}
+
 void StartWatching() {
   if (!PrepareWatching())
     return;
   Watcher *watcher = s_watcher;
-  watcher->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   // The watcher runs Lua, whose recursions are bounded inside the program's
   // own stack: it gets as much.
-  if (watcher->stopEvent != nullptr)
-    watcher->thread = CreateThread(nullptr, MYGAME_STACK_BYTES, WatchFiles, watcher,
-                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  watcher->thread = CreateThread(nullptr, MYGAME_STACK_BYTES, WatchFiles, watcher,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (watcher->thread == nullptr) {
-    if (watcher->stopEvent != nullptr)
-      CloseHandle(watcher->stopEvent);
-    delete watcher;
-    s_watcher = nullptr;
+    StopWatching();
     LogLine("The material and shader files are not watched: no thread could be started for it");
   }
 }
@@ -264,7 +388,8 @@ void StopWatching() {
       return;
     }
     CloseHandle(watcher->thread);
-    CloseHandle(watcher->stopEvent);
   }
+  CloseFolders(watcher);
+  CloseHandle(watcher->stopEvent);
   delete watcher;
 }

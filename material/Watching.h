@@ -3,7 +3,7 @@
 // The watcher of edits without its thread, so that a test can run its looks
 // one at a time on its own thread, on the fakes of the device and with a
 // clock of its own. StartWatching is PrepareWatching and a thread that calls
-// LookForChanges every kReloadLookSeconds; TakeFinishedReload and
+// WaitForChangesOnce until it is stopped; TakeFinishedReload and
 // StopWatching (Material.h) work the same either way.
 
 // Starts watching what the start-up load read, without a thread. False when
@@ -14,3 +14,10 @@ bool PrepareWatching();
 // forward): true when it rebuilt what changed, and the reload waits for the
 // device's thread to take it. Does nothing while a reload waits.
 bool LookForChanges(double seconds);
+
+// One pass of the watcher's thread, on the calling one: a change
+// notification for each folder that holds a watched file, as many as one
+// wait holds; a wait for the stop, a notification, or the time that the
+// next look is due (a change's settle time, or the slow look every
+// kReloadLookSeconds); then one look. False once the stop is set.
+bool WaitForChangesOnce();

@@ -1,5 +1,7 @@
 #include "material/reload/ChangeWatch.h"
 
+#include <algorithm>
+
 void ChangeWatch::Reset(const FileStamp &loaded) {
   taken_ = loaded;
   seen_ = loaded;
@@ -29,6 +31,10 @@ bool ChangeWatch::Look(const FileStamp &now, double seconds) {
   return true;
 }
 
+double ChangeWatch::DueAt() const {
+  return settling_ && seen_.onDisk ? seenSince_ + kReloadSettleSeconds : kNever;
+}
+
 void WatchedFiles::Reset(const std::vector<StampedFile> &built) {
   files_.clear();
   for (const StampedFile &file : built) {
@@ -42,4 +48,31 @@ bool WatchedFiles::Look(double seconds) {
   for (Watched &file : files_)
     changed = file.watch.Look(StampOfFile(file.path.c_str()), seconds) || changed;
   return changed;
+}
+
+double WatchedFiles::DueAt() const {
+  double due = ChangeWatch::kNever;
+  for (const Watched &file : files_)
+    due = std::min(due, file.watch.DueAt());
+  return due;
+}
+
+std::vector<std::string> WatchedFiles::Folders() const {
+  std::vector<std::string> folders;
+  for (const Watched &file : files_) {
+    const std::string folder = FolderOf(file.path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos)
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+  // A slash that starts the path, or follows a drive, is the root's.
+  if (slash == 0 || (slash == 2 && path[1] == ':'))
+    return path.substr(0, slash + 1);
+  return path.substr(0, slash);
 }

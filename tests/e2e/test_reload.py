@@ -8,6 +8,7 @@ import time
 
 import pytest
 
+from harness import saves
 from harness.pictures import close_color, quad_bounds, quad_centre, quad_shown
 
 TITLE = "My Game Window"
@@ -18,12 +19,13 @@ BROKEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0
 RUNAWAY_MATERIAL = ("local s = '\\0' for i = 1, 17 do s = s .. s end\n"
                     "while true do local x = s < s end\n")
 # How long a save may take to reach the screen before it counts as never
-# taken: far past the quarter of a second that the README promises, which
+# taken: far past the tens of milliseconds that the README promises, which
 # ChangeWatchTest holds on a clock of its own and tools/bench measures here,
 # so that a busy machine does not fail it. And a wait for anything that must
 # not happen.
 SHOWN_BOUND_S = 10.0
 QUIET_S = 1.0
+MIB = 1024 * 1024
 
 
 class Watched:
@@ -170,8 +172,8 @@ def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
     assert watched.wait_until(lambda: watched.said(reloaded) == 1, SHOWN_BOUND_S)
     assert green(game.wait_for_client(green, SHOWN_BOUND_S))
 
-    # Missing for longer than a look and the settle time together: the
-    # missing file is waited for, not taken.
+    # Missing for longer than the slow look and the settle time together:
+    # the missing file is waited for, not taken.
     os.remove(watched.path("Quad.ps.hlsl"))
     time.sleep(0.5)
     watched.write("Quad.ps.hlsl", GREEN_SHADER.replace("1.0, 0.0, 1.0", "0.0, 1.0, 1.0"))
@@ -184,6 +186,92 @@ def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
     assert watched.said(reloaded) == 2
     assert watched.said("DirectX failed") == 0
     assert watched.title() == TITLE
+
+
+def big_shader(colour, size=saves.PIECE_BYTES * 16):
+    """A fragment shader of `size` bytes whose code comes last, after lines of
+    comments: any part of it short of the whole does not build."""
+    code = "float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n" % colour
+    line = "// " + "c" * 76 + "\n"
+    filler = line * ((size - len(code)) // len(line))
+    return filler + "/" * (size - len(code) - len(filler) - 1) + "\n" + code
+
+
+# The settle time that the README promises: a save is taken once it has
+# stayed the same for 30 ms.
+SETTLE_S = 0.03
+# Saved in turns, each save a colour of its own.
+TURNS = [("0.0, 1.0, 0.0", (0, 255, 0)), ("0.0, 0.0, 1.0", (0, 0, 255)),
+         ("1.0, 0.0, 0.0", (255, 0, 0))]
+
+
+@pytest.mark.parametrize("shape", saves.SHAPES)
+@pytest.mark.cost(3)
+def test_each_shape_of_an_editors_save_is_taken_once_and_never_half_written(watched, shape):
+    game = watched.game
+    reloaded, failed = "Reloaded the fragment shader", "DirectX failed"
+    assert default_tint(game.wait_for_client(default_tint))
+    # A busy machine may pause the writer past the settle time, and the save
+    # is then two to any watcher: such a save shows, and the next turn
+    # tries the shape again.
+    for words, colour in TURNS:
+        before = watched.said(reloaded), watched.said(failed)
+        code = "float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n" % words
+        shader = big_shader(words) if shape == "in_pieces" else code
+        _, longest = saves.save_timed(watched.path("Quad.ps.hlsl"), shader, shape)
+
+        def shown(image, colour=colour):
+            return quad_shown(image) and close_color(centre(image), colour)
+
+        assert shown(game.wait_for_client(shown, SHOWN_BOUND_S)), "the save did not show"
+        time.sleep(QUIET_S)
+        if longest < SETTLE_S:
+            break
+    else:
+        pytest.fail("the writer was paused past the settle time in every turn")
+    assert watched.said(reloaded) - before[0] == 1, "taken %d times" % (
+        watched.said(reloaded) - before[0])
+    assert watched.said(failed) == before[1], "a half-written file was taken"
+    assert watched.title() == TITLE
+    game.close()
+    assert game.exit_code() == 0
+
+
+RELOADS = 300
+WARM_UP = 20
+
+
+@pytest.mark.cost(30)
+def test_300_reloads_leave_memory_handles_and_threads_flat(watched):
+    game = watched.game
+    reloaded = "Reloaded the fragment shader"
+    assert default_tint(game.wait_for_client(default_tint))
+
+    def reload(count):
+        for _ in range(count):
+            done = watched.said(reloaded) + 1
+            watched.write("Quad.ps.hlsl", GREEN_SHADER.replace("0.0, 1.0", "0.%d, 1.0" % (
+                done % 10)))
+            assert watched.wait_until(lambda: watched.said(reloaded) == done, SHOWN_BOUND_S), \
+                "reload %d did not come" % done
+
+    # Measured after the first reloads, which load the compiler. Wine's heap
+    # takes some 6 MiB more over the first few hundred compiles, broken or
+    # not, as it did before the program was told of changes, then stays; a
+    # reload that kept the shader that it replaced took 67 MiB over these.
+    reload(WARM_UP)
+    before = game.resident_bytes(), game.handles(), game.threads()
+    reload(RELOADS - WARM_UP)
+    after = game.resident_bytes(), game.handles(), game.threads()
+    print("resident %.1f -> %.1f MiB, handles %d -> %d, threads %d -> %d" % (
+        before[0] / MIB, after[0] / MIB, before[1], after[1], before[2], after[2]))
+    assert after[1] == before[1], "handles %d before, %d after" % (before[1], after[1])
+    assert after[2] == before[2], "threads %d before, %d after" % (before[2], after[2])
+    assert after[0] - before[0] < 8 * MIB, "resident memory grew %.1f MiB" % (
+        (after[0] - before[0]) / MIB)
+    assert watched.said("DirectX failed") == 0
+    game.close()
+    assert game.exit_code() == 0
 
 
 def test_the_quad_keeps_its_position_when_the_vertex_shader_is_reloaded_under_a_held_key(
@@ -232,7 +320,7 @@ def test_a_runaway_material_on_reload_is_stopped_while_the_window_answers(watche
     assert stopped and float(stopped.group(1)) >= 2.0, title
     assert default_tint(game.client()), "the runaway did not keep the last good picture"
 
-    # Closing while the next one runs, which is taken within a quarter of a
+    # Closing while the next one runs, which is taken within a fraction of a
     # second of the save and runs for 2 s: the run is stopped, and the exit
     # is 0.
     watched.write("DefaultMaterial.mat.lua", RUNAWAY_MATERIAL + "-- again\n")

@@ -25,10 +25,13 @@ HCURSOR StockCursor(LPCSTR name) {
   return reinterpret_cast<HCURSOR>(0x3000 + reinterpret_cast<uintptr_t>(name));
 }
 
+void ForgetNotifications();
+
 void Reset() {
   for (const State::HeldThread &held : state.heldThreads)
     CloseHandle(held.handle);
   state = State();
+  ForgetNotifications();
 }
 
 } // namespace FakeWin32
@@ -366,8 +369,68 @@ HANDLE WINAPI FakeOpenThread(DWORD access, WINBOOL inherit, DWORD thread) {
   return reinterpret_cast<HANDLE>(kThreadHandleBase + thread);
 }
 
+// The change notifications made: a handle each, 0x6100 and its number.
+std::vector<std::string> s_notifiedFolders;
+const uintptr_t kNotificationBase = 0x6100;
+
+} // namespace
+
+void FakeWin32::ForgetNotifications() {
+  s_notifiedFolders.clear();
+}
+
+namespace {
+
+const std::string *NotifiedFolder(HANDLE handle) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(handle) - kNotificationBase;
+  return at < s_notifiedFolders.size() ? &s_notifiedFolders[at] : nullptr;
+}
+
+HANDLE WINAPI FakeFindFirstChangeNotificationA(LPCSTR path, WINBOOL subtree, DWORD filter) {
+  const std::string folder = path ? path : "";
+  RECORD_CALL("FindFirstChangeNotificationA(" + folder + (subtree ? ", subtree" : "") + ")");
+  if (state.unwatchableFolders.count(folder) ||
+      filter !=
+          (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE))
+    return INVALID_HANDLE_VALUE;
+  s_notifiedFolders.push_back(folder);
+  return reinterpret_cast<HANDLE>(kNotificationBase + s_notifiedFolders.size() - 1);
+}
+
+WINBOOL WINAPI FakeFindNextChangeNotification(HANDLE handle) {
+  const std::string *folder = NotifiedFolder(handle);
+  if (folder == nullptr) {
+    ADD_FAILURE() << "FindNextChangeNotification of a handle that the fakes did not make";
+    return FALSE;
+  }
+  RECORD_CALL("FindNextChangeNotification(" + *folder + ")");
+  return !state.failRearm;
+}
+
+WINBOOL WINAPI FakeFindCloseChangeNotification(HANDLE handle) {
+  const std::string *folder = NotifiedFolder(handle);
+  if (folder == nullptr) {
+    ADD_FAILURE() << "FindCloseChangeNotification of a handle that the fakes did not make";
+    return FALSE;
+  }
+  RECORD_CALL("FindCloseChangeNotification(" + *folder + ")");
+  return TRUE;
+}
+
 DWORD WINAPI FakeWaitForMultipleObjects(DWORD count, const HANDLE *handles, WINBOOL all,
                                         DWORD milliseconds) {
+  if (!state.scriptedWaits.empty()) {
+    std::string waited;
+    for (DWORD i = 1; i < count; ++i) {
+      const std::string *folder = NotifiedFolder(handles[i]);
+      waited += ", " + (folder ? *folder : std::string("?"));
+    }
+    RECORD_CALL("WaitForMultipleObjects(stop" + waited + (all ? "; all" : "") + "; " +
+                std::to_string(milliseconds) + " ms)");
+    const DWORD answer = state.scriptedWaits.front();
+    state.scriptedWaits.pop_front();
+    return answer;
+  }
   if (count == 0 || !IsFakeThread(handles[0]))
     return RealKernel32<decltype(&FakeWaitForMultipleObjects)>("WaitForMultipleObjects")(
         count, handles, all, milliseconds);
@@ -494,6 +557,9 @@ FAKE_IMPORT(ExitProcess);
 FAKE_IMPORT(OpenThread);
 FAKE_IMPORT(WaitForMultipleObjects);
 FAKE_IMPORT(CloseHandle);
+FAKE_IMPORT(FindFirstChangeNotificationA);
+FAKE_IMPORT(FindNextChangeNotification);
+FAKE_IMPORT(FindCloseChangeNotification);
 
 // The Tool Help functions are declared without dllimport, so a call of one
 // goes to the import library's thunk by its own name: they are defined by

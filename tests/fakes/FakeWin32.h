@@ -88,6 +88,15 @@ struct State {
   // the real ones. A thread opened of a scripted snapshot has a handle of
   // the fakes', whose waits end at once.
   std::deque<std::vector<DWORD>> threadSnapshots;
+  // Change notifications: each folder asked for gets a handle of the fakes',
+  // but those listed here, which cannot be watched; failRearm fails each
+  // FindNextChangeNotification.
+  std::set<std::string> unwatchableFolders;
+  bool failRearm = false;
+  // What WaitForMultipleObjects gives, one answer a call, while there are
+  // answers: WAIT_OBJECT_0 + the index of the handle that was set, or
+  // WAIT_TIMEOUT. Each call is recorded with its count and timeout.
+  std::deque<DWORD> scriptedWaits;
 
   // What the code did.
   bool classRegistered = false;

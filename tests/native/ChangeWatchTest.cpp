@@ -9,10 +9,9 @@
 
 namespace {
 
-// The settle time and the notice that the README promises: a save is taken
-// once it has stayed the same for 0.1 s, and within a quarter of a second.
-const double kSettle = 0.1;
-const double kNoticedWithin = 0.25;
+// The settle time that the README promises: a save is taken once it has
+// stayed the same for 30 ms.
+const double kSettle = 0.03;
 
 FileStamp Stamp(unsigned long long writeTime, unsigned long long size = 100) {
   FileStamp stamp;
@@ -24,18 +23,18 @@ FileStamp Stamp(unsigned long long writeTime, unsigned long long size = 100) {
 
 const FileStamp kMissing;
 
-// One look a step of the watcher's own interval, from `from` on, until the
+// Looks as the watcher's thread makes them: at each change, as the platform
+// tells of it, and when the watch says that a change is due, until the
 // change is taken: the seconds at which it was, or -1.
-double TakenAt(ChangeWatch *watch, const std::vector<std::pair<double, FileStamp>> &states,
-               double until) {
-  size_t next = 0;
-  FileStamp now = states.front().second;
-  for (int step = 0; step * kReloadLookSeconds <= until + 1e-9; ++step) {
-    const double seconds = step * kReloadLookSeconds;
-    while (next < states.size() && states[next].first <= seconds + 1e-9)
-      now = states[next++].second;
-    if (watch->Look(now, seconds))
-      return seconds;
+double TakenAt(ChangeWatch *watch, const std::vector<std::pair<double, FileStamp>> &states) {
+  for (size_t next = 0; next < states.size(); ++next) {
+    const FileStamp &now = states[next].second;
+    if (watch->Look(now, states[next].first))
+      return states[next].first;
+    const double until = next + 1 < states.size() ? states[next + 1].first : 1e9;
+    for (double due = watch->DueAt(); due < until; due = watch->DueAt())
+      if (watch->Look(now, due))
+        return due;
   }
   return -1;
 }
@@ -93,33 +92,46 @@ struct SaveCase {
 
 class EditorSaveTest : public ::testing::TestWithParam<SaveCase> {};
 
-TEST_P(EditorSaveTest, IsTakenOnceWithinAQuarterOfASecondOfItsLastWrite) {
+// Each of the editors' shapes of a save, with its pauses as they were
+// measured (docs/measurements.md): taken once, the settle time after its
+// last write, never before.
+TEST_P(EditorSaveTest, IsTakenOnceTheSettleTimeAfterItsLastWrite) {
   ChangeWatch watch;
   watch.Reset(Stamp(1));
   const SaveCase &save = GetParam();
-  const double taken = TakenAt(&watch, save.states, 5.0);
-  ASSERT_GE(taken, save.lastWrite + kSettle - 1e-9);
-  EXPECT_LE(taken, save.lastWrite + kNoticedWithin);
-  EXPECT_EQ(TakenAt(&watch, {{0.0, save.states.back().second}}, 5.0), -1.0);
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, save.states), save.lastWrite + kSettle);
+  EXPECT_EQ(TakenAt(&watch, {{9.0, save.states.back().second}}), -1.0);
+}
+
+// 1 MiB in 16 pieces of 64 KiB, one each 10 ms, as a slow disk writes it.
+std::vector<std::pair<double, FileStamp>> InPieces() {
+  std::vector<std::pair<double, FileStamp>> states = {{0.0, Stamp(1)}};
+  for (int piece = 1; piece <= 16; ++piece)
+    states.push_back({0.01 * piece, Stamp(1 + piece, 65536ull * piece)});
+  return states;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, EditorSaveTest,
     ::testing::Values(
-        SaveCase{
-            "TruncateAndWrite", {{0.0, Stamp(1)}, {0.02, Stamp(2, 0)}, {0.03, Stamp(3)}}, 0.03},
+        SaveCase{"TruncateAndWriteInTwoParts",
+                 {{0.0, Stamp(1)}, {0.02, Stamp(2, 0)}, {0.0201, Stamp(3, 40)}, {0.0202, Stamp(4)}},
+                 0.0202},
         SaveCase{"WriteATemporaryAndRename", {{0.0, Stamp(1)}, {0.01, Stamp(5, 120)}}, 0.01},
         SaveCase{"DeleteThenCreate",
-                 {{0.0, Stamp(1)}, {0.01, kMissing}, {0.6, Stamp(7, 0)}, {0.62, Stamp(8)}},
-                 0.62},
-        SaveCase{"WrittenInPiecesSlowly",
-                 {{0.0, Stamp(1)},
-                  {0.01, Stamp(2, 10)},
-                  {0.09, Stamp(3, 20)},
-                  {0.17, Stamp(4, 30)},
-                  {0.25, Stamp(5, 40)}},
-                 0.25}),
+                 {{0.0, Stamp(1)}, {0.01, kMissing}, {0.6, Stamp(7, 0)}, {0.6005, Stamp(8)}},
+                 0.6005},
+        SaveCase{"WrittenInPiecesSlowly", InPieces(), 0.16}),
     CaseName<SaveCase>);
+
+// A pause within a save that is longer than the settle time is two saves to
+// the watch: each is taken.
+TEST(ChangeWatchTest, APauseLongerThanTheSettleTimeIsTheEndOfASave) {
+  ChangeWatch watch;
+  watch.Reset(Stamp(1));
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.0, Stamp(2, 0)}}), kSettle);
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.1, Stamp(3)}}), 0.1 + kSettle);
+}
 
 TEST(ChangeWatchTest, ALookAllocatesNothing) {
   ChangeWatch watch;
@@ -129,5 +141,35 @@ TEST(ChangeWatchTest, ALookAllocatesNothing) {
     watch.Look(Stamp(1 + i / 100), i * 0.01);
   EXPECT_EQ(AllocationCounter::Stop(), 0);
 }
+
+} // namespace
+
+namespace {
+
+struct FolderCase {
+  const char *name;
+  const char *path;
+  const char *folder;
+};
+
+class FolderOfTest : public ::testing::TestWithParam<FolderCase> {};
+
+// The folder that the platform is asked to tell of changes in, for each
+// form of a path that a material or an #include may give.
+TEST_P(FolderOfTest, IsWhatIsBeforeTheLastSlash) {
+  EXPECT_EQ(FolderOf(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FolderOfTest,
+    ::testing::Values(FolderCase{"InAFolder", "data/Quad.ps.hlsl", "data"},
+                      FolderCase{"OfBackslashes", "data\\lib\\tint.hlsl", "data\\lib"},
+                      FolderCase{"Bare", "Quad.ps.hlsl", "."},
+                      FolderCase{"Upwards", "data/lib/../tint.hlsl", "data/lib/.."},
+                      FolderCase{"AtTheRoot", "/tint.hlsl", "/"},
+                      FolderCase{"AtADrivesRoot", "C:\\tint.hlsl", "C:\\"},
+                      FolderCase{"OnADrive", "C:tint.hlsl", "C:"},
+                      FolderCase{"OfTheLongForm", "\\\\?\\C:\\data\\q.hlsl", "\\\\?\\C:\\data"}),
+    CaseName<FolderCase>);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MaterialFixture.h"
+#include "app/clock/Clock.h"
 #include "material/Watching.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/support/CaseName.h"
@@ -29,8 +30,8 @@ protected:
     FakeWin32::state.debugOutput.clear();
   }
 
-  // Looks until the watcher builds a reload, as its thread would every
-  // 50 ms; false when none was built within the settle time and more.
+  // Looks every 50 ms until the watcher builds a reload; false when none
+  // was built within the settle time and more.
   bool Reloaded() {
     for (int look = 0; look < 10; ++look) {
       now_ += 0.05;
@@ -174,6 +175,127 @@ TEST_F(ReloadTest, ASecondChangeBeforeTheFirstIsTakenWaitsForIt) {
   ASSERT_TRUE(Reloaded());
   TakeFinishedReload();
   EXPECT_EQ(Tint(), (std::vector<float>{0.0f, 0.0f, 1.0f}));
+}
+
+// The watcher's thread's passes, on the test's own thread: the platform
+// tells of the changes in each folder that holds a watched file, and the
+// clock is the fakes' counter, a microsecond a read.
+class ReloadPassTest : public ReloadTest {
+protected:
+  void SetUp() override {
+    ReloadTest::SetUp();
+    FakeWin32::state.useScriptedCounter = true;
+    FakeWin32::state.frequency = 1000000;
+    FakeWin32::state.counterSamples = {int64_t{1} << 40};
+    FakeWin32::state.counterStep = 1;
+  }
+
+  // One pass, its wait answered so; the wait that it made.
+  static std::string Pass(DWORD answer) {
+    FakeWin32::state.scriptedWaits = {answer};
+    CallLog::Reset();
+    EXPECT_TRUE(WaitForChangesOnce());
+    const std::vector<std::string> waits = CallLog::Matching("WaitForMultipleObjects");
+    return waits.size() == 1 ? waits[0] : "";
+  }
+};
+
+const DWORD kFirstFolder = WAIT_OBJECT_0 + 1;
+
+// Each folder that holds a watched file is told of once, an include's too;
+// a change there is looked at at once, and taken at its settle time; with
+// nothing told, the next look is the slow one.
+TEST_F(ReloadPassTest, AToldChangeIsLookedAtAtOnceAndTakenAtItsSettleTime) {
+  std::filesystem::create_directories("data/lib");
+  WriteFile("data/lib/tint.hlsl", "#define TINT 1");
+  FakeD3D::state.compile["ps_3_0"].includes = {"lib/tint.hlsl"};
+  Start();
+
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 250 ms)");
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
+            (std::vector<std::string>{"FindFirstChangeNotificationA(data)",
+                                      "FindFirstChangeNotificationA(data/lib)"}));
+
+  WriteFile("data/lib/tint.hlsl", "#define TINT 0.5");
+  Pass(kFirstFolder + 1);
+  EXPECT_EQ(CallLog::Matching("FindNextChangeNotification"),
+            std::vector<std::string>{"FindNextChangeNotification(data/lib)"});
+  // Seen, and due at its settle time: the next wait ends there.
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 30 ms)");
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty()) << "taken before it settled";
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  Pass(WAIT_TIMEOUT);
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
+
+  // While the reload waits for the frame, the next look comes soon.
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 5 ms)");
+  TakeFinishedReload();
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 250 ms)");
+  EXPECT_EQ(CompiledPaths("ps_3_0").size(), 1u) << "one save, one reload";
+}
+
+// A folder that cannot be told of is looked at slowly, and asked for again
+// at each slow look; a folder whose notification fails is dropped from the
+// wait until it can be had again; the stop ends the passes.
+TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
+  FakeWin32::state.unwatchableFolders = {"data"};
+  Start();
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop; 250 ms)");
+
+  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 250000};
+  FakeWin32::state.unwatchableFolders.clear();
+  // The slow look is due at once, and asks for the folder again.
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data; 0 ms)");
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA(data)").size(), 1u);
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data; 30 ms)");
+
+  FakeWin32::state.failRearm = true;
+  Pass(kFirstFolder);
+  EXPECT_EQ(CallLog::Matching("FindCloseChangeNotification(data)").size(), 1u);
+  EXPECT_EQ(Pass(WAIT_TIMEOUT).find(", data"), std::string::npos);
+
+  FakeWin32::state.scriptedWaits = {WAIT_OBJECT_0};
+  EXPECT_FALSE(WaitForChangesOnce());
+}
+
+// 500 saves in a few seconds, each told of as it comes, 5 ms apart: none
+// stays the same for the settle time until the last, which alone is built.
+TEST_F(ReloadPassTest, FiveHundredSavesInAFewSecondsGiveOneReload) {
+  Start();
+  Pass(WAIT_TIMEOUT);
+  for (int save = 0; save < 500; ++save) {
+    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return " + std::to_string(save) + "; }\n");
+    FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 5000};
+    Pass(kFirstFolder);
+  }
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty()) << "built before the saves ended";
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  Pass(WAIT_TIMEOUT);
+  Pass(WAIT_TIMEOUT);
+  EXPECT_EQ(CompiledPaths("ps_3_0").size(), 1u);
+  TakeFinishedReload();
+  EXPECT_EQ(FakeD3D::state.compileReads["ps_3_0"].back(),
+            "float4 main() : COLOR { return 499; }\n");
+}
+
+// A path that a save of the material names is told of from then on, and a
+// folder that holds no watched file any more is not.
+TEST_F(ReloadPassTest, AFolderThatASaveNamesIsToldOfFromThenOn) {
+  std::filesystem::create_directories("shaders");
+  WriteFile("shaders/q.ps.hlsl", "float4 main() : COLOR { return 1; }\n");
+  Start();
+  Pass(WAIT_TIMEOUT);
+
+  WriteMaterial("return { vs_path = 'shaders/q.ps.hlsl', ps_path = 'shaders/q.ps.hlsl' }");
+  Pass(kFirstFolder);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  Pass(WAIT_TIMEOUT);
+  ASSERT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"shaders/q.ps.hlsl"});
+  TakeFinishedReload();
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, shaders; 250 ms)");
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
+            std::vector<std::string>{"FindFirstChangeNotificationA(shaders)"});
 }
 
 struct RuleCase {

@@ -9,10 +9,10 @@ import sys
 import tempfile
 import time
 
-from harness import paths, run_tool
+from harness import paths, run_tool, saves, screen
 from harness.game import Game
 from harness.package import make_package
-from harness.pictures import close_color, quad_centre, quad_shown
+from harness.pictures import close_color, quad_bounds, quad_shown
 
 REPO = paths.REPO
 BUILD = paths.build()
@@ -120,53 +120,124 @@ def reloads():
     return answers, rates[2:] or rates
 
 
-SAVES = 6
+SAVES = 12
 # What the quad's centre shows, saved in turns: green, then red.
 COLOURS = [("0.0, 1.0, 0.0", (0, 255, 0)), ("1.0, 0.0, 0.0", (255, 0, 0))]
 SHADER = "float4 main() : COLOR0\n{\n    return float4(%s, 1.0);\n}\n"
 # A fragment shader whose colour is in the file it includes.
 INCLUDING = '#include "tint.hlsl"\nfloat4 main() : COLOR0\n{\n    return float4(TINT, 1.0);\n}\n'
 TINT = "#define TINT float3(%s)\n"
+# A fragment shader that does not build, each time with a name of its own.
+BROKEN = "float4 main() : COLOR0\n{\n    return float4(1.0, 1.0, 1.0, 1.0) * g_missing%d;\n}\n"
+
+
+def settled_game(files=None):
+    """The program past the start-up's first frames, as a user's save comes,
+    and where the quad's centre is on the screen."""
+    game = Game(files=files, stderr=subprocess.DEVNULL)
+    game.window()
+    time.sleep(2)
+    image = game.wait_for_client(quad_shown)
+    left, top, right, bottom = quad_bounds(image)
+    x, y = game.window_info["client"][:2]
+    return game, (x + (left + right) // 2, y + (top + bottom) // 2)
 
 
 def save_to_screen(saved, text, files=None):
-    """data/SAVED saved in one colour and then the other (TEXT % the colour):
-    from each save to the first picture of the screen that shows it (the
-    grab's own time included), or None where 10 s passed without it."""
-    with tempfile.TemporaryFile() as said:
-        game = Game(files=files, stderr=said)
-        # Past the start-up's first frames, as a user's save comes.
-        game.window()
-        time.sleep(2)
-        shown = [shown_after_save(game, os.path.join(game.scratch, "data", saved),
-                                  text % COLOURS[index % 2][0], COLOURS[index % 2][1])
-                 for index in range(SAVES)]
-        game.close()
-        game.exit_code(30000)
-        game.stop()
+    """data/SAVED saved in one colour and then the other (TEXT % the colour),
+    truncated and written as an editor saves: from each save's last write to
+    the first time that the screen shows it, read a pixel at a time, or None
+    where 10 s passed without it."""
+    game, centre = settled_game(files)
+    path = os.path.join(game.scratch, "data", saved)
+    shown = []
+    with screen.PixelReader(game.display) as reader:
+        for index in range(SAVES):
+            words, colour = COLOURS[index % 2]
+            written = saves.save(path, text % words)
+            while time.monotonic() - written < 10:
+                if close_color(reader.pixel(*centre), colour):
+                    break
+            seconds = time.monotonic() - written
+            shown.append(seconds if seconds < 10 else None)
+            time.sleep(0.2)
+    game.close()
+    game.exit_code(30000)
+    game.stop()
     return shown
 
 
-def shown_after_save(game, path, text, colour):
-    with open(path, "w") as f:
-        f.write(text)
-    saved = time.monotonic()
-    while time.monotonic() - saved < 10:
-        centre = quad_centre(game.client())
-        if centre and close_color(centre, colour):
-            return time.monotonic() - saved
-    return None
+def broken_save_to_title():
+    """The fragment shader saved broken, a new name missing each time: from
+    the save's last write to the window's title that says so, read through
+    the probe, or None after 10 s; then saved whole again."""
+    game, _ = settled_game()
+    path = os.path.join(game.scratch, "data", "Quad.ps.hlsl")
+    with open(path) as f:
+        whole = f.read()
+    shown = []
+    for index in range(SAVES):
+        written = saves.save(path, BROKEN % index)
+        said = "g_missing%d" % index
+        while time.monotonic() - written < 10 and said not in game.window(1000)["title"]:
+            pass
+        seconds = time.monotonic() - written
+        shown.append(seconds if seconds < 10 else None)
+        saves.save(path, whole)
+        time.sleep(0.3)
+    game.close()
+    game.exit_code(30000)
+    game.stop()
+    return shown
 
 
 def print_saves(what, shown):
     taken = [1000 * v for v in shown if v is not None]
-    print("   %s, save to the picture that shows it, %d saves: %s ms%s"
-          % (what, SAVES, spread(taken) if taken else "none shown",
+    print("   %s, %d saves: %s%s"
+          % (what, SAVES, "median %.0f ms, slowest %.0f ms (%s ms)" % (
+              statistics.median(taken), max(taken), spread(taken)) if taken else "none shown",
              "; %d not within 10 s" % (SAVES - len(taken)) if len(taken) < SAVES else ""))
 
 
-def main():
+def save_pauses():
+    """The longest pause between two writes of one save, for each shape of
+    an editor's save as the harness writes it, over SAVES saves of a 1 MiB
+    file: what the settle time must be longer than."""
+    pauses = {}
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "saved.hlsl")
+        data = b"// " + b"x" * (1024 * 1024 - 4) + b"\n"
+        for shape in saves.SHAPES:
+            with open(path, "wb") as out:
+                out.write(b"\n")
+            pauses[shape] = max(saves.save_timed(path, data, shape)[1] for _ in range(SAVES))
+    return pauses
+
+
+def print_all_saves():
+    print("   the longest pause within one save of 1 MiB, %d saves of each shape: %s" % (
+        SAVES, ", ".join("%s %.1f ms" % (shape, 1000 * pause)
+                         for shape, pause in save_pauses().items())))
+    print_saves("a saved fragment shader, its last write to the picture",
+                save_to_screen("Quad.ps.hlsl", SHADER))
+    print_saves("a saved file that the fragment shader includes, to the picture",
+                save_to_screen("tint.hlsl", TINT, {"data/Quad.ps.hlsl": INCLUDING,
+                                                   "data/tint.hlsl": TINT % "1.0, 1.0, 1.0"}))
+    print_saves("a broken save of the fragment shader, to the title that says so",
+                broken_save_to_title())
+    compile = subprocess.run(WINE + [paths.benchmark("compile_cost.exe")], cwd=REPO,
+                             stdout=subprocess.PIPE, text=True).stdout.strip()
+    print("   of which the compile of a stage, as a reload makes it (ms): " + compile)
+
+
+def main(*sections):
     print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
+    if sections == ("saves",):
+        print_all_saves()
+        return 0
+    if sections:
+        print("tools/bench: the one part that runs alone is 'saves'", file=sys.stderr)
+        return 2
 
     # Taken in turns, so that the machine's drift and the first run's warm-up
     # fall on both alike.
@@ -188,10 +259,7 @@ def main():
           % (RELOADS, 1000 * max(answers), 1000 * statistics.median(answers), len(answers),
              spread(rates)))
 
-    print_saves("a saved fragment shader", save_to_screen("Quad.ps.hlsl", SHADER))
-    print_saves("a saved file that the fragment shader includes",
-                save_to_screen("tint.hlsl", TINT, {"data/Quad.ps.hlsl": INCLUDING,
-                                                   "data/tint.hlsl": TINT % "1.0, 1.0, 1.0"}))
+    print_all_saves()
 
     launches, windows = startup_latency()
     print("2. start-up, launch to the first picture with the quad, %d launches, warm prefix: %s ms"
@@ -253,4 +321,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(run_tool("tools/bench", main))
+    sys.exit(run_tool("tools/bench", main, *sys.argv[1:]))

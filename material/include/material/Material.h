@@ -20,9 +20,10 @@ struct Material {
 void LoadMaterial();
 
 // Editing while the program runs. StartWatching, after LoadMaterial, watches
-// the material file and the two shader files that its load named; a
-// thread of its own looks at them, and reruns the material or compiles a
-// stage once one has changed (ChangeWatch.h). TakeFinishedReload, on the
+// the material file and every file that its two stages were built from,
+// what they include too; a thread of its own, told of each write in their
+// folders, looks at them, and reruns the material or compiles a stage once
+// one has changed (ChangeWatch.h). TakeFinishedReload, on the
 // device's thread once a frame, puts what that built on the device: when
 // nothing is ready it is one atomic read. A stage that did not build keeps
 // its last good shader, a material that could not be read keeps everything,

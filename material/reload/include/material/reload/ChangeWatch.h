@@ -6,17 +6,23 @@
 #include <vector>
 
 // When a watched file's change is taken. Editors save in many ways: truncate
-// and write, write a temporary and rename it over, delete and create. Each
-// passes through states that are not the saved file (empty, half written,
-// missing), so a change is taken only once the file is on disk and has
-// stayed the same for the settle time, and only once for each save.
+// and write, write a temporary and rename it over, delete and create, write
+// a large file in pieces. Each passes through states that are not the saved
+// file (empty, half written, missing), so a change is taken only once the
+// file is on disk and has stayed the same for the settle time, and only once
+// for each save. The platform tells the watcher of each write in the folders
+// that it watches, and the watcher looks then, and again when a change is
+// due to be taken (material/Reload.cpp); these are the decisions alone.
 
-// Seconds between two looks at the watched files.
-constexpr double kReloadLookSeconds = 0.05;
-// Seconds that a changed file must stay the same before its change is taken.
-// A look every kReloadLookSeconds then takes a save within a quarter of a
-// second of its last write.
-constexpr double kReloadSettleSeconds = 0.1;
+// Seconds that a changed file must stay the same before its change is
+// taken: longer than any pause within one save of the editors' shapes,
+// measured as the program is told of each write (docs/measurements.md), so
+// that no half-written file is taken and no save twice.
+constexpr double kReloadSettleSeconds = 0.03;
+// Seconds between two looks when nothing tells of a change: what the
+// platform does not tell of (a folder past what one wait holds, a network
+// share, a folder that is itself replaced) is found so.
+constexpr double kReloadLookSeconds = 0.25;
 
 class ChangeWatch {
 public:
@@ -29,6 +35,11 @@ public:
   // settle time. A file that is not on disk is waited for, never taken.
   // Allocates nothing.
   bool Look(const FileStamp &now, double seconds);
+
+  // When the change that is settling is to be taken, if the file stays as it
+  // was last seen; kNever when none is (a missing file is waited for).
+  double DueAt() const;
+  static constexpr double kNever = 1e300;
 
 private:
   FileStamp taken_;
@@ -50,6 +61,11 @@ public:
   // true when a change to any of them was taken. Allocates nothing.
   bool Look(double seconds);
 
+  // The earliest time at which a change of one of them is due.
+  double DueAt() const;
+  // The folders that hold the files, each once, in the order of the files.
+  std::vector<std::string> Folders() const;
+
 private:
   struct Watched {
     std::string path;
@@ -57,3 +73,8 @@ private:
   };
   std::vector<Watched> files_;
 };
+
+// The folder that holds a file, by its path as it is written: what is before
+// its last slash of either kind ("data" of "data/a.hlsl", "/" of "/a.hlsl",
+// "C:" of "C:a.hlsl"), or the working folder, ".", for a bare name.
+std::string FolderOf(const std::string &path);
