@@ -259,6 +259,25 @@ TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
   EXPECT_FALSE(WaitForChangesOnce());
 }
 
+// As many folders are told of as one wait holds beside the stop, 63; the
+// folders past them are found by the slow look.
+TEST_F(ReloadPassTest, AsManyFoldersAreToldOfAsOneWaitHolds) {
+  std::vector<std::string> includes;
+  for (int folder = 0; folder < 70; ++folder) {
+    const std::string name = "f" + std::to_string(folder) + "/x.hlsl";
+    std::filesystem::create_directories("data/f" + std::to_string(folder));
+    WriteFile("data/" + name, "#define X 1");
+    includes.push_back(name);
+  }
+  FakeD3D::state.compile["ps_3_0"].includes = includes;
+  Start();
+
+  const std::string wait = Pass(WAIT_TIMEOUT);
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA").size(), 63u);
+  EXPECT_EQ(std::count(wait.begin(), wait.end(), ','), 63) << wait;
+  EXPECT_NE(wait.find("; 250 ms)"), std::string::npos) << wait;
+}
+
 // 500 saves in a few seconds, each told of as it comes, 5 ms apart: none
 // stays the same for the settle time until the last, which alone is built.
 TEST_F(ReloadPassTest, FiveHundredSavesInAFewSecondsGiveOneReload) {
