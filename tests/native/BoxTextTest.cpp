@@ -92,6 +92,79 @@ INSTANTIATE_TEST_SUITE_P(
                               Repeat("\x80", kRow) + "\n" + Repeat("\x80", 2)}),
     CaseName<FitCase>);
 
+// A font of letters of several widths, as real fonts have: i 4 pixels, W
+// 20, every other character 10. A run ends on a row's edge only by the
+// width of its last letter.
+int SeveralWidths(const char *character, size_t length, void *) {
+  if (length > 1)
+    return 10;
+  return character[0] == 'W' ? 20 : character[0] == 'i' ? 4 : 10;
+}
+const BoxFont kSeveralWidths = {SeveralWidths, nullptr, 20};
+
+struct EdgeCase {
+  const char *name;
+  std::string text;
+  std::string expected;
+};
+
+class RunAtTheEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
+
+// A run after a blank that the box moves to the next row whole: only when
+// its last letter fits there too, else it is broken where the row is full.
+TEST_P(RunAtTheEdgeTest, MovesARunWholeOnlyWhenItsLastLetterFits) {
+  EXPECT_EQ(FitForABox(GetParam().text, kSeveralWidths), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunAtTheEdgeTest,
+    ::testing::Values(
+        // "i " is 14 pixels; 26 x and a W, 280: the row's width, moved whole.
+        EdgeCase{"EndingWithTheWidestLetterAtTheEdge", "i " + Repeat("x", 26) + "W",
+                 "i " + Repeat("x", 26) + "W"},
+        // 26 x, an i and a W, 284: one letter past, broken before the W.
+        EdgeCase{"OneLetterPastTheEdge", "i " + Repeat("x", 26) + "iW",
+                 "i " + Repeat("x", 26) + "i\nW"},
+        EdgeCase{"NarrowLettersFillTheRowFurther", "W " + Repeat("i", 70), "W " + Repeat("i", 70)},
+        EdgeCase{"OneNarrowLetterPast", "W " + Repeat("i", 71), "W " + Repeat("i", 70) + "\ni"}),
+    CaseName<EdgeCase>);
+
+struct CutCase {
+  const char *name;
+  std::string letter; // of two, three and four bytes
+};
+
+class CutByCharactersTest : public ::testing::TestWithParam<CutCase> {};
+
+// A line of letters of many bytes, long enough to be cut: what is shown and
+// what the count says come to the line's letters, counted as letters, and
+// no letter is cut in two.
+TEST_P(CutByCharactersTest, CountsWhatIsCutInLetters) {
+  const std::string &letter = GetParam().letter;
+  const size_t letters = 500;
+  const std::string fitted = FitForABox(Repeat(letter, letters), kSeveralWidths);
+  const size_t cut = fitted.find("... (");
+  ASSERT_NE(cut, std::string::npos) << fitted;
+  const std::string shown = fitted.substr(0, cut);
+  size_t shownLetters = 0;
+  for (size_t at = shown.find(letter); at != std::string::npos; at = shown.find(letter, at + 1))
+    ++shownLetters;
+  std::string left;
+  for (char c : shown)
+    if (c != '\n')
+      left += c;
+  EXPECT_EQ(left, Repeat(letter, shownLetters)) << "a letter cut in two: " << fitted;
+  EXPECT_EQ(fitted.substr(cut),
+            "... (" + std::to_string(letters - shownLetters) + " more characters)");
+  EXPECT_GT(shownLetters, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, CutByCharactersTest,
+                         ::testing::Values(CutCase{"TwoBytes", "\xC3\xBC"},
+                                           CutCase{"ThreeBytes", "\xE2\x82\xAC"},
+                                           CutCase{"FourBytes", "\xF0\x9F\x98\x80"}),
+                         CaseName<CutCase>);
+
 // However the font measures, no row is wider than the box may wrap, and the
 // rows together fit: checked by laying the fitted text out again.
 TEST(FitForABoxFontsTest, AFontThatCannotBeMeasuredIsTakenAtItsWidestLetters) {
