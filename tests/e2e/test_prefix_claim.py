@@ -56,6 +56,34 @@ def test_the_claim_goes_with_the_tool_however_it_ends(tmp_path, end):
     assert second.returncode == 0
 
 
+# A tool that starts a process of its own (a Wine server, say), which keeps
+# the claim's lock open when the tool is killed.
+CLAIM_AND_START = ('source "%s/tools/common.sh"; WINE_PREFIX="$1"; claim_wine_prefix; '
+                   'sleep 120 & echo "claimed $!"; read -r _ || true' % paths.REPO)
+
+
+def test_a_holder_that_is_gone_is_told_by_what_it_left_holding_the_prefix(tmp_path):
+    prefix = str(tmp_path / "prefix")
+    tool = subprocess.Popen(["bash", "-c", CLAIM_AND_START, "claim", prefix],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    said, left = tool.stdout.readline().split()
+    assert said == "claimed", tool.stderr.read()
+    left = int(left)
+    try:
+        os.kill(tool.pid, signal.SIGKILL)
+        tool.wait(30)
+        second = claim(prefix)
+        _, told = second.communicate(timeout=30)
+    finally:
+        os.kill(left, signal.SIGKILL)
+    assert second.returncode != 0
+    assert told.strip() == (
+        "claim: processes that an earlier tool (process %d, gone now) left running hold %s: "
+        "process %d (sleep 120); end them (cmake/wine-end %s), then run this again" % (
+            tool.pid, prefix, left, prefix)), told
+
+
 def test_of_tools_that_start_at_once_one_holds_the_prefix(tmp_path):
     # A check of the owner file and then a write of it would let several
     # through; the lock lets one.

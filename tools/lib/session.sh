@@ -35,20 +35,59 @@ use_wine_prefix() {
 # which process took it. It is never removed: a tool that waited on the old
 # file would hold a lock on a file that no one else sees.
 claim_wine_prefix() {
-  local owner="$WINE_PREFIX.owner" pid
+  local owner="$WINE_PREFIX.owner" pid holders
   mkdir -p "$BUILD"
   exec {PREFIX_LOCK}>>"$owner"
   if ! flock -n "$PREFIX_LOCK"; then
     pid=$(cat "$owner" 2>/dev/null)
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      die "another tool (process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" \
-        "is using ${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
+    # Let go first: this shell and what it runs are no holders.
+    exec {PREFIX_LOCK}>&-
+    holders=$(lock_holders "$owner")
+    # The tool that took it, when it still holds it (not another process
+    # that has its number now).
+    if [ -n "$pid" ] && [[ " $holders " == *" $pid "* ]]; then
+      die "another tool (process $pid: $(command_of "$pid")) is using" \
+        "${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
+    fi
+    if [ -n "$holders" ]; then
+      die "processes that an earlier tool (process ${pid:-unknown}, gone now) left running" \
+        "hold ${WINE_PREFIX#"$ROOT"/}: $(described "$holders"); end them" \
+        "(cmake/wine-end ${WINE_PREFIX#"$ROOT"/}), then run this again"
     fi
     die "a process that an earlier tool (process ${pid:-unknown}) left running is using" \
       "${WINE_PREFIX#"$ROOT"/}: end them (cmake/wine-end ${WINE_PREFIX#"$ROOT"/}), then run this again"
   fi
   echo $$ >"$owner"
   PREFIX_CLAIMED=true
+}
+
+# The processes that have the claim's file open, and so hold its lock: the
+# tool that took it and what it started, which keeps the lock when the tool
+# is gone. Only those whose open files can be read: this user's.
+lock_holders() {
+  local file fd target holders=()
+  file=$(readlink -f "$1")
+  for fd in /proc/[0-9]*/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [ "$target" = "$file" ] || continue
+    fd=${fd#/proc/}
+    holders+=("${fd%%/*}")
+  done
+  [ ${#holders[@]} = 0 ] || printf '%s\n' "${holders[@]}" | sort -nu | tr '\n' ' ' | sed 's/ $//'
+}
+
+command_of() {
+  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-80 | sed 's/ $//'
+}
+
+# "process 12 (wineserver -p), process 34 (sleep 60)", of a list of numbers.
+described() {
+  local pid said=()
+  for pid in $1; do
+    said+=("process $pid ($(command_of "$pid"))")
+  done
+  local IFS=,
+  echo "${said[*]}" | sed 's/,/, /g'
 }
 
 # Makes the prefix if it is new (cmake/wine-emulator does that, for ctest
