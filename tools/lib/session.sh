@@ -77,17 +77,18 @@ lock_holders() {
 }
 
 command_of() {
-  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-80 | sed 's/ $//'
+  local command
+  command=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-80)
+  echo "${command% }"
 }
 
 # "process 12 (wineserver -p), process 34 (sleep 60)", of a list of numbers.
 described() {
-  local pid said=()
+  local pid said=""
   for pid in $1; do
-    said+=("process $pid ($(command_of "$pid"))")
+    said+="${said:+, }process $pid ($(command_of "$pid"))"
   done
-  local IFS=,
-  echo "${said[*]}" | sed 's/,/, /g'
+  echo "$said"
 }
 
 # Makes the prefix if it is new (cmake/wine-emulator does that, for ctest
