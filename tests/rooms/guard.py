@@ -9,9 +9,10 @@ room may use compiles, one that includes the renderer's does not.
 
 What the compiler cannot keep is a quoted include found beside the file
 that includes it: "sandbox/ChunkCheck.h" from material/ finds a room
-below's own header there, past its doors, and ".." climbs anywhere. Those
-are refused here, for every source of the program, and shown refused on a
-planted one.
+below's own header there, past its doors, and ".." climbs anywhere, at the
+start of a path or in its middle. Those are refused here, for every source
+of the program, and shown on planted ones, each way they can be written,
+beside the includes that are let through.
 
     guard.py REPOSITORY BUILD_TREE
 """
@@ -32,18 +33,54 @@ def in_a_room_below(folder, header):
                for depth in range(1, len(parts) + 1))
 
 
+CLIMBS = " climbs out of its folder"
+REACHES = " reaches into a room below past its doors"
+
+
 def reach_arounds(root, relative, text):
-    """The includes of a source that the include path does not see."""
+    """The includes of a source that the include path does not see: a path
+    of either slash (MSVC takes a backslash for one), with "." and empty
+    parts as the compiler drops them."""
     folder = os.path.join(root, os.path.dirname(relative))
     for match in INCLUDE.finditer(text):
         header = match.group(1)
         where = "%s:%d: #include \"%s\"" % (relative, text.count("\n", 0, match.start()) + 1,
                                              header)
-        if ".." in header.split("/"):
-            yield where + " climbs out of its folder"
-        elif "/" in header and os.path.exists(os.path.join(folder, header)) and \
-                in_a_room_below(folder, header):
-            yield where + " reaches into a room below past its doors"
+        parts = re.split(r"[/\\]", header)
+        plain = "/".join(part for part in parts if part not in ("", "."))
+        if ".." in parts:
+            yield where + CLIMBS
+        elif "/" in plain and os.path.exists(os.path.join(folder, plain)) and \
+                in_a_room_below(folder, plain):
+            yield where + REACHES
+
+
+# Planted includes of a source of the material room, and what the guard says
+# of each: a climb wherever its ".." stands, a reach into the sandbox's room
+# however it is written, and the room's own headers and doors let through.
+PLANTED = [
+    ("../graphics/Mesh.h", CLIMBS),
+    ("sandbox/../../graphics/Mesh.h", CLIMBS),
+    ("files/include/../../sandbox/ChunkCheck.h", CLIMBS),
+    ("sandbox/..", CLIMBS),
+    ("sandbox\\..\\..\\graphics\\Mesh.h", CLIMBS),
+    ("sandbox/ChunkCheck.h", REACHES),
+    ("./sandbox/ChunkCheck.h", REACHES),
+    ("sandbox//ChunkCheck.h", REACHES),
+    ("sandbox\\ChunkCheck.h", REACHES),
+    ("Shaders.h", None),
+    ("./Shaders.h", None),
+    ("material/files/FileOnDisk.h", None),
+]
+
+
+def planted_misjudged(root):
+    """The planted includes that the guard judges otherwise than PLANTED."""
+    for header, expected in PLANTED:
+        said = list(reach_arounds(root, "material/Planted.cpp", '#include "%s"\n' % header))
+        if said != ([] if expected is None else [
+                'material/Planted.cpp:1: #include "%s"%s' % (header, expected)]):
+            yield "the planted #include \"%s\" was judged %r" % (header, said)
 
 
 def sources(root):
@@ -72,9 +109,7 @@ def main(root, tree):
     for relative in sources(root):
         with open(os.path.join(root, relative), errors="replace") as source:
             failures.extend(reach_arounds(root, relative, source.read()))
-    planted_text = '#include "sandbox/ChunkCheck.h"\n#include "../graphics/Mesh.h"\n'
-    if len(list(reach_arounds(root, "material/Planted.cpp", planted_text))) != 2:
-        failures.append("a planted reach-around was not refused")
+    failures.extend(planted_misjudged(root))
     for failure in failures:
         print(failure)
     if failures:
