@@ -33,6 +33,7 @@
 // nested in one construct many times deep; mutation, one change at a time,
 // would never build such a thing.
 
+#include "FuzzFolder.h"
 #include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/fields/MaterialFields.h"
@@ -79,7 +80,6 @@ double s_longestStepOfAll = 0;
 
 // The folder that this process runs in, made in $TMPDIR and removed when the
 // fuzzer ends: one is made for every run of the fuzzer.
-std::string s_folder;
 
 double RealSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -489,14 +489,6 @@ const char *const kSourcePastItsCap = "data/Huge.ps.hlsl";
 const char *const kPipe = "data/Pipe.ps.hlsl";
 const char *const kFolder = "data/Folder.ps.hlsl";
 
-void RemoveFolder() {
-  for (const char *path : {kPath, kSourceOnDisk, kSourcePastItsCap, kPipe})
-    std::remove((s_folder + "/" + path).c_str());
-  rmdir((s_folder + "/" + kFolder).c_str());
-  rmdir((s_folder + "/data").c_str());
-  rmdir(s_folder.c_str());
-}
-
 // A path that the material names, looked at as the loader looks at a shader
 // source: what may be read must be a file on disk within the cap, named
 // without a zero byte, and what may not be has a reason that fits a box.
@@ -571,17 +563,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     if (std::strcmp((*argv)[i], "--real-clock") == 0)
       s_realClock = true;
   // A folder of this process's own, with the data/ that the run reads.
-  const char *temporary = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(temporary && *temporary ? temporary : "/tmp") + "/mygame-fuzz-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (!mkdtemp(folder.data()))
-    Fail("no folder to run in");
-  s_folder = folder.data();
-  std::atexit(RemoveFolder);
+  EnterFuzzFolder("mygame-fuzz");
   std::atexit(SayTheLongestStep);
-  if (chdir(s_folder.c_str()) != 0 || mkdir("data", 0700) != 0)
+  if (mkdir("data", 0700) != 0)
     Fail("no folder to run in");
   std::FILE *source = std::fopen(kSourceOnDisk, "wb");
   std::FILE *huge = std::fopen(kSourcePastItsCap, "wb");

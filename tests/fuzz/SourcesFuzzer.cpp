@@ -26,6 +26,7 @@
 // fit a box. Every file given is read as the preprocessor's text too
 // (CompilerQuotes.h), under the sanitizers.
 
+#include "FuzzFolder.h"
 #include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/sources/CompilerQuotes.h"
@@ -52,8 +53,6 @@ const char kSource[] = "data/s.hlsl";
 const char *const kPastItsCap = "data/Huge.hlsl";
 const char *const kPipe = "data/Pipe.hlsl";
 const char *const kFolder = "data/Folder.hlsl";
-
-std::string s_folder;
 
 [[noreturn]] void Fail(const std::string &why, const std::string &more = "") {
   std::fprintf(stderr, "sources fuzzer: %s\n%s\n", why.c_str(), more.substr(0, 2000).c_str());
@@ -298,25 +297,11 @@ void *CompileOnce(void *input) {
   return nullptr;
 }
 
-void RemoveFolder() {
-  std::error_code error;
-  std::filesystem::remove_all(s_folder, error);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  const char *temporary = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(temporary && *temporary ? temporary : "/tmp") + "/mygame-sources-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (!mkdtemp(folder.data()))
-    Fail("no folder to run in");
-  s_folder = folder.data();
-  std::atexit(RemoveFolder);
-  if (chdir(s_folder.c_str()) != 0 || mkdir("data", 0700) != 0 || mkfifo(kPipe, 0600) != 0 ||
-      mkdir(kFolder, 0700) != 0)
+  EnterFuzzFolder("mygame-sources");
+  if (mkdir("data", 0700) != 0 || mkfifo(kPipe, 0600) != 0 || mkdir(kFolder, 0700) != 0)
     Fail("no folder to run in");
   std::FILE *huge = std::fopen(kPastItsCap, "wb");
   if (!huge || ftruncate(fileno(huge), 2 * kShaderFileCap) != 0 || std::fclose(huge) != 0)

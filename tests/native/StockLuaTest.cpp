@@ -135,6 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
 // What is meant to differ (StockLua.h), each shown.
 
 // A name of more than 40 bytes is quoted by its start and what was left out.
+// Stock Lua carries the mends of Lua's own faults that the program's Lua
+// does (StockLua.h): a long name read after a function's end, with a
+// collector that frees what it can at once, is read from a string that is
+// alive, in both.
+TEST(StockMendsTest, ALongNameAfterAFunctionsEndIsReadAlive) {
+  const std::string name(60, 'n');
+  const std::string text =
+      "local function f() end " + name + " = 1 local t = {" + name + " = 2} return t." + name;
+  for (const LuaApi *lua : {&kChangedLua, &kStockLua}) {
+    const Outcome outcome = RunIn(*lua, text, "=chunk", 2000, Collector::kEager);
+    EXPECT_TRUE(outcome.loaded) << outcome.code;
+    EXPECT_EQ(outcome.result, "2;");
+  }
+}
+
 TEST(MeantToDifferTest, ALongNameIsQuotedByItsStart) {
   const std::string text = "local t = {}\nreturn t['" + std::string(300, 'n') + "'].x";
   const Outcome changed = RunIn(kChangedLua, text);

@@ -31,6 +31,7 @@ const char *stock_lua_pushstring(lua_State *state, const char *text);
 int stock_lua_sethook(lua_State *state, lua_Hook hook, int mask, int count);
 int stock_lua_error(lua_State *state);
 int stock_lua_checkstack(lua_State *state, int room);
+int stock_lua_gc(lua_State *state, int what, int data);
 }
 
 struct LuaApi {
@@ -52,6 +53,7 @@ struct LuaApi {
   int (*sethook)(lua_State *, lua_Hook, int, int);
   int (*error)(lua_State *);
   int (*checkstack)(lua_State *, int);
+  int (*gc)(lua_State *, int, int);
 };
 
 namespace {
@@ -59,13 +61,14 @@ namespace {
 const LuaApi kChanged = {lua_newstate,  lua_close,  luaL_loadbufferx, lua_dump,      lua_pcallk,
                          lua_gettop,    lua_settop, lua_type,         lua_tolstring, lua_tonumberx,
                          lua_toboolean, lua_next,   lua_pushnil,      lua_pushvalue, lua_pushstring,
-                         lua_sethook,   lua_error,  lua_checkstack};
+                         lua_sethook,   lua_error,  lua_checkstack,   lua_gc};
 const LuaApi kStock = {stock_lua_newstate,  stock_lua_close,     stock_luaL_loadbufferx,
                        stock_lua_dump,      stock_lua_pcallk,    stock_lua_gettop,
                        stock_lua_settop,    stock_lua_type,      stock_lua_tolstring,
                        stock_lua_tonumberx, stock_lua_toboolean, stock_lua_next,
                        stock_lua_pushnil,   stock_lua_pushvalue, stock_lua_pushstring,
-                       stock_lua_sethook,   stock_lua_error,     stock_lua_checkstack};
+                       stock_lua_sethook,   stock_lua_error,     stock_lua_checkstack,
+                       stock_lua_gc};
 
 // The test's bounds, the same for both Luas.
 const size_t kMemoryCap = size_t{32} * 1024 * 1024;
@@ -178,13 +181,19 @@ bool SaysWhatIsMeantToDiffer(const std::string &message) {
 const LuaApi &kChangedLua = kChanged;
 const LuaApi &kStockLua = kStock;
 
-Outcome RunIn(const LuaApi &lua, const std::string &text, const char *name, long budgetThousands) {
+Outcome RunIn(const LuaApi &lua, const std::string &text, const char *name, long budgetThousands,
+              Collector collector) {
   Outcome outcome;
   s_run = {&lua, budgetThousands, 0, false, 0, false};
   lua_State *state = lua.newstate(Allocate, nullptr);
   if (state == nullptr) {
     outcome.outOfMemory = true;
     return outcome;
+  }
+  if (collector == Collector::kEager) {
+    // A new cycle at once after each, and a whole cycle at each step.
+    lua.gc(state, LUA_GCSETPAUSE, 0);
+    lua.gc(state, LUA_GCSETSTEPMUL, 1000000);
   }
   outcome.loaded = lua.load(state, text.data(), text.size(), name, nullptr) == LUA_OK;
   if (!outcome.loaded) {

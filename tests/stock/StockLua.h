@@ -8,6 +8,14 @@
 // keep to stock Lua's meaning; what they are meant to change is the list
 // below, and nothing else may differ.
 //
+// Stock here is Lua 5.2.4 with the mends of Lua's own faults that the
+// program's Lua carries, each made for both by mygame_mend_stock_lua in
+// material/sandbox/lua/Lua.cmake, their one list: they mend Lua, and are not
+// what is compared; a fault of stock Lua's, under the sanitizers that watch
+// the whole process, would be reported as the program's. Now one: the token
+// read after a function's end, which kept a string that the collector then
+// freed.
+//
 // What is meant to differ, each shown by a test of its own
 // (tests/native/StockLuaTest.cpp):
 //   - The quoted names' cut: a name, key or token of more than 40 bytes in
@@ -50,9 +58,14 @@ struct Outcome {
   std::string result;
 };
 
+// How the run's collector works: Lua's own pace, or a whole cycle at each
+// of its steps, so that what is left to be collected is at once (and a
+// read of it, after, is a read of freed memory).
+enum class Collector { kLuas, kEager };
+
 // The run's budget is so many thousand instructions.
 Outcome RunIn(const LuaApi &lua, const std::string &text, const char *name = "=chunk",
-              long budgetThousands = 2000);
+              long budgetThousands = 2000, Collector collector = Collector::kLuas);
 
 // How the two outcomes differ, or empty when they agree in all that they
 // must. `sameCode`: the code that each loaded must be the same, byte for

@@ -39,7 +39,7 @@ set(_lua_src ${lua_SOURCE_DIR}/src)
 # Lua's FILE, replaces the text in each variable TEXT by the text in CHANGED
 # (variables, since C text has semicolons), and sets OUT to the copy. A text
 # that is not found stops the configure: the change was made for this source.
-function(mygame_change_lua file out)
+function(_mygame_lua_copy file copy)
   file(READ ${_lua_src}/${file} text)
   set(names ${ARGN})
   while(names)
@@ -51,10 +51,26 @@ function(mygame_change_lua file out)
     string(REPLACE "${${from}}" "${${to}}" text "${text}")
   endwhile()
   # Written only when it changes, so that a configure does not rebuild it.
-  set(copy ${CMAKE_CURRENT_BINARY_DIR}/lua/${file})
   file(WRITE ${copy}.new "${text}")
   configure_file(${copy}.new ${copy} COPYONLY)
-  set(${out} ${copy} PARENT_SCOPE)
+endfunction()
+function(mygame_change_lua file out)
+  _mygame_lua_copy(${file} ${CMAKE_CURRENT_BINARY_DIR}/lua/${file} ${ARGN})
+  set(${out} ${CMAKE_CURRENT_BINARY_DIR}/lua/${file} PARENT_SCOPE)
+endfunction()
+
+# Of the program's changes, those that mend a fault of Lua's own (a read of
+# memory that Lua has freed), as against bounding a cost or changing what
+# Lua says: stock Lua, built beside the program's to hold it to
+# (tests/stock), takes them too. They are not what is compared, and a fault
+# of stock Lua's would be reported as the program's.
+# mygame_mend_stock_lua(FILE TEXT CHANGED [TEXT CHANGED...]) makes stock
+# Lua's copy of FILE with them, named in the global property
+# MYGAME_STOCK_LUA_FILES as FILE=COPY.
+function(mygame_mend_stock_lua file)
+  set(copy ${CMAKE_BINARY_DIR}/lua-stock/${file})
+  _mygame_lua_copy(${file} ${copy} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY MYGAME_STOCK_LUA_FILES "${file}=${copy}")
 endfunction()
 
 # The program's changes to Lua, each a text of Lua's replaced by another on
@@ -230,6 +246,9 @@ set(_anchor_token_kept [=[
     TString *ts = ls->t.seminfo.ts;
     /* (MyGame) the token keeps the string that is anchored */
     ls->t.seminfo.ts = luaX_newstring(ls, getstr(ts), ts->tsv.len);]=])
+
+# A fault of Lua's own: stock Lua is mended so too.
+mygame_mend_stock_lua(lparser.c _anchor_token _anchor_token_kept)
 
 # A goto that a label closes was taken out of the list of pending gotos by
 # moving every goto after it down one place: a loop's end that closes its
@@ -535,4 +554,11 @@ endif()
 if(MYGAME_LUA_ASSERTS)
   target_compile_definitions(lua PUBLIC HARDMEMTESTS HARDSTACKTESTS)
   target_compile_options(lua PRIVATE "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/lua-assert.h")
+endif()
+# The native trees, whose fuzzers replay a run from its seed: the seed of
+# Lua's hashes is then the environment's, if it names one (lua-seed.h).
+option(MYGAME_LUA_REPLAYABLE_SEED "Lua's hash seed from MYGAME_LUA_SEED when it is set" OFF)
+if(MYGAME_LUA_REPLAYABLE_SEED)
+  set_source_files_properties(${_lua_src}/lstate.c PROPERTIES COMPILE_OPTIONS
+    "-include;${CMAKE_CURRENT_LIST_DIR}/lua-seed.h")
 endif()
