@@ -16,9 +16,11 @@
 // folder holds a pipe, a folder and a source past its cap to be named).
 //
 // Its clock moves on at each look, 0.4 ms while the file is read and 0.02 ms
-// while it runs, or with the real time when more has gone by: a file of the
-// cap is read in full, and a run that loops is stopped after some 2 million
-// instructions, enough to run a chunk of the cap's instructions to its end.
+// while it runs: a file of the cap is read in full, and a run that loops is
+// stopped after some 2 million instructions, enough to run a chunk of the
+// cap's instructions to its end. The real time has no part in it, so that a
+// run is the same for its seed however loaded the machine is; an input that
+// is slow between looks is libFuzzer's timeout's to report.
 // With --real-clock it is the real time, as in the program, and a step of
 // more than 0.1 s between two looks is a finding too, and the run ends by
 // saying the longest of all (tools/bench runs it so).
@@ -78,23 +80,24 @@ double s_longestStep = 0;
 // Over every run, for the line that a run on the real clock ends with.
 double s_longestStepOfAll = 0;
 
-// The folder that this process runs in, made in $TMPDIR and removed when the
-// fuzzer ends: one is made for every run of the fuzzer.
-
 double RealSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The real time is not even looked at on the counted clock: the fuzzer's
+// own code is counted in the coverage too, and a branch on a time would
+// make a run differ from another of its seed.
 double Clock() {
+  if (!s_realClock) {
+    // The run's count hook is set while the file runs, and only then.
+    s_looks += lua_gethook(s_state) ? kRunningLook : kReadingLook;
+    return s_looks;
+  }
   const double now = RealSeconds();
   if (s_lastLook > 0)
     s_longestStep = std::max(s_longestStep, now - s_lastLook);
   s_lastLook = now;
-  if (s_realClock)
-    return now - s_start;
-  // The run's count hook is set while the file runs, and only then.
-  s_looks += lua_gethook(s_state) ? kRunningLook : kReadingLook;
-  return std::max(s_looks, now - s_start);
+  return now - s_start;
 }
 
 void SayTheLongestStep() {
@@ -522,9 +525,11 @@ void RunOnce() {
     Fail("the run left " + std::to_string(lua_gettop(state)) + " values on the stack");
   if (lua_gethook(state) != nullptr)
     Fail("the run left its hook");
-  s_longestStepOfAll = std::max(s_longestStepOfAll, s_longestStep);
-  if (s_realClock && s_longestStep > kLongestStep)
-    Fail("a step of " + std::to_string(s_longestStep) + " s between two looks at the clock");
+  if (s_realClock) {
+    s_longestStepOfAll = std::max(s_longestStepOfAll, s_longestStep);
+    if (s_longestStep > kLongestStep)
+      Fail("a step of " + std::to_string(s_longestStep) + " s between two looks at the clock");
+  }
   if (!why.empty())
     CheckBox(kBoxPrefix + why);
   if (fields.hasVertexShaderPath)
