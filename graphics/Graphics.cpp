@@ -1,7 +1,7 @@
 #include "graphics/Graphics.h"
 
 #include "DeviceThreads.h"
-#include "Mesh.h"
+#include "graphics/Mesh.h"
 #include "graphics/shared/ReleaseAndClear.h"
 #include "graphics/shared/SharedState.h"
 #include "material/Material.h"

@@ -1,4 +1,4 @@
-#include "Mesh.h"
+#include "graphics/Mesh.h"
 
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/shared/SharedState.h"

@@ -1,11 +1,11 @@
 #include "material/Material.h"
 
-#include "MaterialLoad.h"
-#include "Shaders.h"
 #include "app/clock/Clock.h"
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/shared/ReleaseAndClear.h"
 #include "graphics/shared/SharedState.h"
+#include "material/MaterialLoad.h"
+#include "material/Shaders.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 

@@ -1,12 +1,12 @@
 #include "material/Material.h"
 
-#include "MaterialLoad.h"
-#include "Shaders.h"
-#include "Watching.h"
 #include "app/clock/Clock.h"
 #include "graphics/shared/Log.h"
 #include "graphics/shared/SharedState.h"
 #include "graphics/text/WindowTitle.h"
+#include "material/MaterialLoad.h"
+#include "material/Shaders.h"
+#include "material/Watching.h"
 #include "material/files/FileOnDisk.h"
 #include "material/reload/ChangeWatch.h"
 

@@ -1,4 +1,4 @@
-#include "Shaders.h"
+#include "material/Shaders.h"
 
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/shared/ReleaseAndClear.h"

@@ -1,4 +1,4 @@
-#include "ChunkCheck.h"
+#include "material/sandbox/ChunkCheck.h"
 
 #include <climits>
 #include <cstdint>

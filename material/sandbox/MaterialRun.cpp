@@ -1,7 +1,7 @@
 #include "material/sandbox/MaterialRun.h"
 
-#include "ChunkCheck.h"
 #include "material/files/FileOnDisk.h"
+#include "material/sandbox/ChunkCheck.h"
 
 #include <algorithm>
 #include <cstdio>

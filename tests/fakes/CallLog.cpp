@@ -1,4 +1,4 @@
-#include "CallLog.h"
+#include "tests/fakes/CallLog.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "FakeD3D.h"
+#include "tests/fakes/FakeD3D.h"
 
-#include "CallLog.h"
+#include "tests/fakes/CallLog.h"
 
 #include <cctype>
 #include <cstdio>

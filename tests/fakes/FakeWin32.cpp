@@ -1,6 +1,6 @@
-#include "FakeWin32.h"
+#include "tests/fakes/FakeWin32.h"
 
-#include "CallLog.h"
+#include "tests/fakes/CallLog.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>

@@ -1,29 +1,32 @@
 """The guard of the rooms' rule, shown at work: a room sees its own headers
-and the doors of the rooms that it links, and nothing else.
+and the doors of the rooms that it links, and nothing else; so does a test.
 
 The compiler keeps most of the rule: a room's include path holds its own
 include/ folder and those of the rooms it links, so an include of another
-room's door fails to compile. Shown on two planted sources built in the
-sandbox's room (tests/rooms/CMakeLists.txt): one that includes a door the
-room may use compiles, one that includes the renderer's does not.
+room's door fails to compile. Shown on sources planted in the sandbox's room
+and in the unit tests (tests/rooms/CMakeLists.txt): in each, one that
+includes a door its home may use compiles, one that includes a door its home
+does not link does not.
 
 What the compiler cannot keep is a quoted include found beside the file
-that includes it: "sandbox/ChunkCheck.h" from material/ finds a room
-below's own header there, past its doors, and ".." climbs anywhere, at the
-start of a path or in its middle. Those are refused here, for every source
-of the program, and shown on planted ones, each way they can be written,
-beside the includes that are let through.
+that includes it: "sandbox/Own.h" from material/ would find a header of the
+sandbox's own there, past its doors, and ".." climbs anywhere, at the start
+of a path or in its middle. Those are refused here, for every source
+of the program, its tests and its tools, and shown on planted ones in a
+small tree of their own, each way they can be written, beside the includes
+that are let through.
 
-    guard.py REPOSITORY BUILD_TREE
+    guard.py REPOSITORY BUILD_TREE TARGET=compiles|refused=HEADER...
 """
 
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-PROGRAM = ("app", "graphics", "material", "movement")
+CHECKED = ("app", "graphics", "material", "movement", "tests", "tools")
 
 
 def in_a_room_below(folder, header):
@@ -55,7 +58,7 @@ def reach_arounds(root, relative, text):
             yield where + REACHES
 
 
-# Planted includes of a source of the material room, and what the guard says
+# Planted includes of a source of a material room, and what the guard says
 # of each: a climb wherever its ".." stands, a reach into the sandbox's room
 # however it is written, and the room's own headers and doors let through.
 PLANTED = [
@@ -73,19 +76,30 @@ PLANTED = [
     ("material/files/FileOnDisk.h", None),
 ]
 
+# The tree that they are planted in: a material room with a header of its
+# own, and a room below it with one of its own beside its sources.
+PLANTED_TREE = ["material/CMakeLists.txt", "material/Shaders.h",
+                "material/sandbox/CMakeLists.txt", "material/sandbox/ChunkCheck.h",
+                "material/files/CMakeLists.txt",
+                "material/files/include/material/files/FileOnDisk.h"]
 
-def planted_misjudged(root):
+
+def planted_misjudged():
     """The planted includes that the guard judges otherwise than PLANTED."""
-    for header, expected in PLANTED:
-        said = list(reach_arounds(root, "material/Planted.cpp", '#include "%s"\n' % header))
-        if said != ([] if expected is None else [
-                'material/Planted.cpp:1: #include "%s"%s' % (header, expected)]):
-            yield "the planted #include \"%s\" was judged %r" % (header, said)
+    with tempfile.TemporaryDirectory() as root:
+        for name in PLANTED_TREE:
+            os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+            open(os.path.join(root, name), "w").close()
+        for header, expected in PLANTED:
+            said = list(reach_arounds(root, "material/Planted.cpp", '#include "%s"\n' % header))
+            if said != ([] if expected is None else [
+                    'material/Planted.cpp:1: #include "%s"%s' % (header, expected)]):
+                yield "the planted #include \"%s\" was judged %r" % (header, said)
 
 
 def sources(root):
     listed = subprocess.run(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "--"]
-                            + [room + "/*" for room in PROGRAM], stdout=subprocess.PIPE,
+                            + [folder + "/*" for folder in CHECKED], stdout=subprocess.PIPE,
                             text=True, check=True).stdout.split()
     return [name for name in listed if name.endswith((".cpp", ".h"))
             and os.path.exists(os.path.join(root, name))]
@@ -96,20 +110,27 @@ def build(tree, target):
                           stderr=subprocess.STDOUT, text=True, timeout=300)
 
 
-def main(root, tree):
-    failures = []
-    allowed = build(tree, "rooms.allowed")
-    if allowed.returncode != 0:
-        failures.append("an include of a door that the room uses did not compile:\n"
-                        + allowed.stdout[-2000:])
-    planted = build(tree, "rooms.planted")
-    if planted.returncode == 0 or "graphics/shared/SharedState.h" not in planted.stdout:
-        failures.append("an include of a door that the room does not use was not refused for "
-                        "want of the header:\n" + planted.stdout[-2000:])
+def misbuilt(tree, planted):
+    """The planted sources (TARGET=VERDICT=HEADER, as tests/rooms/CMakeLists.txt
+    gives them) that the compiler judges otherwise: a refusal must be for
+    want of the header, not for another fault."""
+    for entry in planted:
+        target, verdict, header = entry.split("=", 2)
+        built = build(tree, target)
+        if verdict == "compiles" and built.returncode != 0:
+            yield "%s: an include of a door that its home uses did not compile:\n%s" % (
+                target, built.stdout[-2000:])
+        elif verdict == "refused" and (built.returncode == 0 or header not in built.stdout):
+            yield ("%s: an include that its home may not see was not refused for "
+                   "want of the header:\n%s" % (target, built.stdout[-2000:]))
+
+
+def main(root, tree, planted):
+    failures = list(misbuilt(tree, planted))
     for relative in sources(root):
         with open(os.path.join(root, relative), errors="replace") as source:
             failures.extend(reach_arounds(root, relative, source.read()))
-    failures.extend(planted_misjudged(root))
+    failures.extend(planted_misjudged())
     for failure in failures:
         print(failure)
     if failures:
@@ -122,4 +143,4 @@ def main(root, tree):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/fakes/portable/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
