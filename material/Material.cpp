@@ -53,13 +53,14 @@ void LoadMaterial() {
   if (!fields.hasFragmentShaderPath) {
     ShowErrorBox(MissingPathText("ps_path"), "No Fragment Shader");
   } else {
-    LoadFragmentShader(fields.fragmentShaderPath, fields.hasColor ? fields.color : nullptr,
-                       &material->fragmentShader, &s_loaded.fragmentFiles);
+    LoadFragmentShader(fields.fragmentShaderPath, fields, &material->fragmentShader,
+                       &s_loaded.fragmentFiles);
   }
 
   if (!fields.hasVertexShaderPath) {
     ShowErrorBox(MissingPathText("vs_path"), "No Vertex Shader");
   } else {
-    LoadVertexShader(fields.vertexShaderPath, &material->vertexShader, &s_loaded.vertexFiles);
+    LoadVertexShader(fields.vertexShaderPath, fields, &material->vertexShader,
+                     &s_loaded.vertexFiles);
   }
 }

@@ -299,15 +299,14 @@ void Take(Watcher *watcher) {
     Settle(watcher, kMaterialFile, result.failure[kMaterialFile], kMaterialPath);
   if (result.tried[kVertexStage]) {
     std::string &failure = result.failure[kVertexStage];
-    if (failure.empty() && !InstallVertexShader(&result.vertex, &material->vertexShader, &why))
+    if (failure.empty() && !InstallShader(&result.vertex, fields, &material->vertexShader, &why))
       failure = why;
     Settle(watcher, kVertexStage, failure, fields.vertexShaderPath);
   }
   if (result.tried[kFragmentStage]) {
     std::string &failure = result.failure[kFragmentStage];
     if (failure.empty() &&
-        !InstallFragmentShader(&result.fragment, fields.hasColor ? fields.color : nullptr,
-                               &material->fragmentShader, &why))
+        !InstallShader(&result.fragment, fields, &material->fragmentShader, &why))
       failure = why;
     Settle(watcher, kFragmentStage, failure, fields.fragmentShaderPath);
   }

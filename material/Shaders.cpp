@@ -161,13 +161,13 @@ std::string FailureText(ShaderStage stage, const std::string &path, const Compil
   return CompileFailureText(prefix, path.c_str(), reason.c_str(), reason.size());
 }
 
-bool InstallFragmentShader(CompiledStage *compiled, const int *color,
-                           IDirect3DPixelShader9 **destination, std::string *why) {
+bool InstallShader(CompiledStage *compiled, const MaterialFields &fields,
+                   IDirect3DPixelShader9 **destination, std::string *why) {
   if (compiled->constants) {
-    if (color) {
-      const float colorModifier[3] = {static_cast<float>(color[0]) / 255.0f,
-                                      static_cast<float>(color[1]) / 255.0f,
-                                      static_cast<float>(color[2]) / 255.0f};
+    if (fields.hasColor) {
+      const float colorModifier[3] = {static_cast<float>(fields.color[0]) / 255.0f,
+                                      static_cast<float>(fields.color[1]) / 255.0f,
+                                      static_cast<float>(fields.color[2]) / 255.0f};
       compiled->constants->SetFloatArray(s_direct3dDevice, "g_colorModifier", colorModifier, 3);
     } else {
       compiled->constants->SetDefaults(s_direct3dDevice);
@@ -191,8 +191,8 @@ bool InstallFragmentShader(CompiledStage *compiled, const int *color,
   return created;
 }
 
-bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **destination,
-                         std::string *why) {
+bool InstallShader(CompiledStage *compiled, const MaterialFields &,
+                   IDirect3DVertexShader9 **destination, std::string *why) {
   // The frame sets the position through the table of the shader it draws
   // with, so the table goes with the shader.
   ID3DXConstantTable *constants = compiled->constants;
@@ -224,38 +224,35 @@ bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **desti
   return created;
 }
 
-bool LoadFragmentShader(const std::string &path, const int *color,
-                        IDirect3DPixelShader9 **destination, std::vector<StampedFile> *files) {
+namespace {
+
+// The start-up load of either stage, the stage's shader kind its
+// destination's: the compile, then the install, a failure of either in the
+// stage's box.
+template <typename Shader>
+bool LoadShader(ShaderStage stage, const std::string &path, const MaterialFields &fields,
+                Shader **destination, std::vector<StampedFile> *files) {
   CompiledStage compiled;
-  const bool built = CompileStage(ShaderStage::kFragment, path, &compiled);
+  const bool built = CompileStage(stage, path, &compiled);
   if (files)
     *files = compiled.files;
-  if (!built) {
-    ShowErrorBox(FailureText(ShaderStage::kFragment, path, compiled), "No Fragment Shader");
-    return false;
-  }
-  std::string why;
-  if (InstallFragmentShader(&compiled, color, destination, &why))
+  std::string why = built ? std::string() : FailureText(stage, path, compiled);
+  if (built && InstallShader(&compiled, fields, destination, &why))
     return true;
-  ShowErrorBox(why, "No Fragment Shader");
+  ShowErrorBox(why, stage == ShaderStage::kVertex ? "No Vertex Shader" : "No Fragment Shader");
   return false;
 }
 
-bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
-                      std::vector<StampedFile> *files) {
+} // namespace
+
+bool LoadFragmentShader(const std::string &path, const MaterialFields &fields,
+                        IDirect3DPixelShader9 **destination, std::vector<StampedFile> *files) {
+  return LoadShader(ShaderStage::kFragment, path, fields, destination, files);
+}
+
+bool LoadVertexShader(const std::string &path, const MaterialFields &fields,
+                      IDirect3DVertexShader9 **destination, std::vector<StampedFile> *files) {
   s_meshPosition_screen.x = 0.0f;
   s_meshPosition_screen.y = 0.0f;
-  CompiledStage compiled;
-  const bool built = CompileStage(ShaderStage::kVertex, path, &compiled);
-  if (files)
-    *files = compiled.files;
-  if (!built) {
-    ShowErrorBox(FailureText(ShaderStage::kVertex, path, compiled), "No Vertex Shader");
-    return false;
-  }
-  std::string why;
-  if (InstallVertexShader(&compiled, destination, &why))
-    return true;
-  ShowErrorBox(why, "No Vertex Shader");
-  return false;
+  return LoadShader(ShaderStage::kVertex, path, fields, destination, files);
 }

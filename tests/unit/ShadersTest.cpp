@@ -38,16 +38,26 @@ protected:
   }
 };
 
+// A material's fields with the colour given, and with none.
+MaterialFields Tinted(int red, int green, int blue) {
+  MaterialFields fields;
+  fields.hasColor = true;
+  fields.color[0] = red;
+  fields.color[1] = green;
+  fields.color[2] = blue;
+  return fields;
+}
+const MaterialFields kNoColor;
+
 const char kFragmentPrefix[] = "DirectX failed to compiled the fragment shader from the file ";
 const char kVertexPrefix[] = "DirectX failed to compiled the vertex shader from the file ";
 
 TEST_F(ShadersTest, FragmentShaderIsCompiledTintedCreatedAndItsBuffersReleased) {
-  const int color[3] = {255, 51, 0};
   IDirect3DPixelShader9 *shader = nullptr;
   FakeD3D::state.compile["ps_3_0"].messages = true; // warnings only
   FakeD3D::state.compile["ps_3_0"].messageText = "warning X3206: implicit truncation";
 
-  EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", color, &shader));
+  EXPECT_TRUE(LoadFragmentShader("data/q.ps.hlsl", Tinted(255, 51, 0), &shader));
 
   ExpectOneCompile("data/q.ps.hlsl", "ps_3_0");
   EXPECT_TRUE(Boxes().empty()) << "warnings of a successful compile are not shown";
@@ -73,7 +83,7 @@ TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
   s_meshPosition_screen = {3.0f, -4.0f};
   IDirect3DVertexShader9 *shader = nullptr;
 
-  EXPECT_TRUE(LoadVertexShader("data/q.vs.hlsl", &shader));
+  EXPECT_TRUE(LoadVertexShader("data/q.vs.hlsl", kNoColor, &shader));
 
   ExpectOneCompile("data/q.vs.hlsl", "vs_3_0");
   EXPECT_EQ(s_meshPosition_screen.x, 0.0f);
@@ -118,17 +128,16 @@ TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   if (f.failingStep)
     FakeD3D::state.failing.insert(f.failingStep);
   s_meshPosition_screen = {1.0f, 1.0f};
-  const int color[3] = {1, 2, 3};
 
   bool result;
   bool stored;
   if (vertex) {
     IDirect3DVertexShader9 *shader = nullptr;
-    result = LoadVertexShader("data/q.hlsl", &shader);
+    result = LoadVertexShader("data/q.hlsl", kNoColor, &shader);
     stored = shader != nullptr;
   } else {
     IDirect3DPixelShader9 *shader = nullptr;
-    result = LoadFragmentShader("data/q.hlsl", color, &shader);
+    result = LoadFragmentShader("data/q.hlsl", Tinted(1, 2, 3), &shader);
     stored = shader != nullptr;
   }
 
@@ -248,7 +257,7 @@ TEST_P(GivenToTheCompilerTest, IsCheckedBeforeItIsParsed) {
   FakeD3D::state.failPreprocess = c.preprocessFails;
   IDirect3DPixelShader9 *shader = nullptr;
 
-  const bool built = LoadFragmentShader("data/q.ps.hlsl", nullptr, &shader);
+  const bool built = LoadFragmentShader("data/q.ps.hlsl", kNoColor, &shader);
 
   EXPECT_EQ(CallLog::IndexOf("D3DXPreprocessShaderFromFileA(data/q.ps.hlsl)") >= 0,
             c.preprocessed_);
@@ -311,7 +320,7 @@ TEST_F(ShadersTest, TheCompileReadsWhatThePreprocessorsPassRead) {
   };
   IDirect3DPixelShader9 *shader = nullptr;
 
-  ASSERT_TRUE(LoadFragmentShader("data/q.ps.hlsl", nullptr, &shader));
+  ASSERT_TRUE(LoadFragmentShader("data/q.ps.hlsl", kNoColor, &shader));
 
   EXPECT_EQ(FakeD3D::state.preprocessReads,
             std::vector<std::string>{"float4 main() : COLOR { return 1; }"});
@@ -332,7 +341,7 @@ TEST_F(ShadersTest, AShaderPathPastItsBoundIsNotGivenToTheCompiler) {
   WriteFile(path, "float4 main() : COLOR { return 1; }");
   IDirect3DPixelShader9 *shader = nullptr;
 
-  EXPECT_FALSE(LoadFragmentShader(path, nullptr, &shader));
+  EXPECT_FALSE(LoadFragmentShader(path, kNoColor, &shader));
 
   EXPECT_EQ(CallLog::Matching("D3DX").size(), 0u);
   ASSERT_EQ(Boxes().size(), 1u);
@@ -370,9 +379,9 @@ TEST_F(ShadersTest, AListingIsFittedToTheBoxInThePixelsOfTheMessageFont) {
   IDirect3DPixelShader9 *shader = nullptr;
   const std::string unfitted = kFragmentPrefix + std::string("data/q.hlsl:\n") + listing;
 
-  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", nullptr, &shader));
+  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", kNoColor, &shader));
   FakeWin32::state.failMessageFont = true;
-  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", nullptr, &shader));
+  EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", kNoColor, &shader));
 
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 2u);
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text, FitForABox(unfitted, kFakeMessageFont));
@@ -422,8 +431,8 @@ int Refs(const void *object) {
 TEST_P(ReplaceTest, TheOldShaderIsReleasedOnceOnlyWhenTheNewOneIsMade) {
   const ReplaceCase &c = GetParam();
   const bool vertex = c.stage == ShaderStage::kVertex;
-  ASSERT_TRUE(vertex ? LoadVertexShader("data/q.hlsl", &s_material->vertexShader)
-                     : LoadFragmentShader("data/q.hlsl", nullptr, &s_material->fragmentShader));
+  ASSERT_TRUE(vertex ? LoadVertexShader("data/q.hlsl", kNoColor, &s_material->vertexShader)
+                     : LoadFragmentShader("data/q.hlsl", kNoColor, &s_material->fragmentShader));
   void *const old = vertex ? static_cast<void *>(s_material->vertexShader)
                            : static_cast<void *>(s_material->fragmentShader);
   ID3DXConstantTable *const oldTable = s_vertexShaderConstantTable;
@@ -435,8 +444,8 @@ TEST_P(ReplaceTest, TheOldShaderIsReleasedOnceOnlyWhenTheNewOneIsMade) {
   ASSERT_TRUE(CompileStage(c.stage, "data/q.hlsl", &compiled));
   std::string why;
   const bool installed =
-      vertex ? InstallVertexShader(&compiled, &s_material->vertexShader, &why)
-             : InstallFragmentShader(&compiled, nullptr, &s_material->fragmentShader, &why);
+      vertex ? InstallShader(&compiled, kNoColor, &s_material->vertexShader, &why)
+             : InstallShader(&compiled, kNoColor, &s_material->fragmentShader, &why);
   void *const now = vertex ? static_cast<void *>(s_material->vertexShader)
                            : static_cast<void *>(s_material->fragmentShader);
 

@@ -3,6 +3,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sources/StageSources.h"
 
@@ -51,27 +52,32 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
 // The text of a failed compile, as its box shows it.
 std::string FailureText(ShaderStage stage, const std::string &path, const CompiledStage &compiled);
 
-// Sets the stage's constants on the device and creates its shader into the
-// destination, releasing the shader that was there once the new one is
-// made. False, with why, when the device did not make it: the destination
-// is then as it was. What `compiled` held is released either way.
+// Sets the stage's constants on the device from the material's fields and
+// creates its shader into the destination, whose kind is the stage's,
+// releasing the shader that was there once the new one is made. False, with
+// why, when the device did not make it: the destination is then as it was.
+// What `compiled` held is released either way. The start-up load and a
+// reload both install through these, so a constant set at load is set here
+// and nowhere else:
 //
-// color: red, green and blue, nominally 0 to 255, or null for the shader's
-// declared defaults. The vertex stage's constant table replaces
-// s_vertexShaderConstantTable, and the mesh position is set through it as
-// it stands.
-bool InstallFragmentShader(CompiledStage *compiled, const int *color,
-                           IDirect3DPixelShader9 **destination, std::string *why);
-bool InstallVertexShader(CompiledStage *compiled, IDirect3DVertexShader9 **destination,
-                         std::string *why);
+//   fragment: "g_colorModifier", the colour's red, green and blue each over
+//     255, when the material gives a colour; else the shader's declared
+//     defaults.
+//   vertex: "g_meshPosition_screen", the mesh position as it stands; the
+//     stage's constant table replaces s_vertexShaderConstantTable.
+bool InstallShader(CompiledStage *compiled, const MaterialFields &fields,
+                   IDirect3DPixelShader9 **destination, std::string *why);
+bool InstallShader(CompiledStage *compiled, const MaterialFields &fields,
+                   IDirect3DVertexShader9 **destination, std::string *why);
 
 // The start-up load of a stage: compile and install, each failure in its box.
 // The vertex stage puts the mesh position back to the origin first. False
 // when no shader was made. `files`, when given, gets what the compile read.
-bool LoadFragmentShader(const std::string &path, const int *color,
+bool LoadFragmentShader(const std::string &path, const MaterialFields &fields,
                         IDirect3DPixelShader9 **destination,
                         std::vector<StampedFile> *files = nullptr);
-bool LoadVertexShader(const std::string &path, IDirect3DVertexShader9 **destination,
+bool LoadVertexShader(const std::string &path, const MaterialFields &fields,
+                      IDirect3DVertexShader9 **destination,
                       std::vector<StampedFile> *files = nullptr);
 
 // The compile-failure box's text: prefix and path, then ":\n" and the
