@@ -13,15 +13,11 @@ import pytest
 
 from harness import paths
 from harness.pictures import check_picture, TINT
-from test_includes import boxed_once, folder_with
-from test_material import FRAGMENT_PREFIX, material
-from test_reload import TITLE, Watched, default_tint
+from materials import FRAGMENT_PREFIX, TITLE, Watched, boxed_once, default_tint, folder_with, \
+    material
+from promised import ARRAY_DIMENSIONS, ERROR_TEXT_BYTES, INCLUDE_NAME_BYTES, \
+    LINE_MARKER_FILE_BYTES, LISTING_LINE_BYTES, NAME_BYTES, SHADER_PATH_BYTES
 
-# The bounds, as docs/material.md gives them.
-NAME_BYTES = 128
-TEXT_BYTES = 256
-PATH_BYTES = 384
-ARRAY_DIMENSIONS = 8
 
 WORKS = "float4 main() : COLOR0 { return float4(1, 1, 1, 1); }\n"
 
@@ -66,12 +62,12 @@ KINDS = [
     ("name", undeclared, NAME_BYTES,
      lambda n: "data/Quad.ps.hlsl:1: a name of %d bytes, more than the %d" % (n, NAME_BYTES),
      1100),
-    ("error_text", error_text, TEXT_BYTES,
+    ("error_text", error_text, ERROR_TEXT_BYTES,
      lambda n: "data/Quad.ps.hlsl:1: an #error text of %d bytes, more than the %d" % (
-         n, TEXT_BYTES), 1100),
-    ("included_name", missing_include, TEXT_BYTES,
+         n, ERROR_TEXT_BYTES), 1100),
+    ("included_name", missing_include, INCLUDE_NAME_BYTES,
      lambda n: "data/Quad.ps.hlsl:1: an included file's name of %d bytes, more than the %d" % (
-         n, TEXT_BYTES), 1000),
+         n, INCLUDE_NAME_BYTES), 1000),
     # Two names of the bound pasted: the most that Wine's ## makes of names
     # that the file holds to it.
     ("pasted_name", pasted, NAME_BYTES,
@@ -83,19 +79,13 @@ KINDS = [
                "typedefs' included, more than the %d" % (ARRAY_DIMENSIONS + 1,
                                                          ARRAY_DIMENSIONS + 1, ARRAY_DIMENSIONS),
      400),
-    ("line_marker_name", line_marker, PATH_BYTES,
+    ("line_marker_name", line_marker, LINE_MARKER_FILE_BYTES,
      lambda n: "data/Quad.ps.hlsl, preprocessed, line 1: a # line names a file of %d bytes, "
-               "more than the %d" % (n, PATH_BYTES), 1100),
+               "more than the %d" % (n, LINE_MARKER_FILE_BYTES), 1100),
 ]
 IDS = [kind[0] for kind in KINDS]
 
 
-# Wine writes each line of the compiler's listing to its err channel as
-# "TID:err:d3dcompiler:FUNCTION     LINE"; such a line of more than 1019
-# bytes ended the program, a line of the listing of 982 bytes here. The
-# longest that the bounds allow, with room to spare for a longer thread id
-# or Wine's own timestamps (docs/material.md).
-LISTING_LINE_BYTES = 850
 
 
 def longest_err_line(log_path):
@@ -152,7 +142,7 @@ def deep_path(folder, length):
 
 @pytest.mark.cost(4)
 def test_a_shader_path_at_the_bound_draws_one_past_costs_one_box(launch, tmp_path):
-    for length, draws in ((PATH_BYTES, True), (PATH_BYTES + 1, False)):
+    for length, draws in ((SHADER_PATH_BYTES, True), (SHADER_PATH_BYTES + 1, False)):
         folder = folder_with(tmp_path / str(length), {})
         path = deep_path(folder, length)
         with open(os.path.join(folder, "data", "DefaultMaterial.mat.lua"), "w") as out:
@@ -166,7 +156,7 @@ def test_a_shader_path_at_the_bound_draws_one_past_costs_one_box(launch, tmp_pat
             boxed_once(game, "No Fragment Shader",
                        "The fragment shader's source has a path of %d bytes as the compiler "
                        "quotes it, more than the %d that a shader's path may have: data/" % (
-                           length, PATH_BYTES))
+                           length, SHADER_PATH_BYTES))
         game.close()
         assert game.exit_code() == 0
 
@@ -187,7 +177,7 @@ def test_the_longest_line_that_the_bounds_allow_is_well_under_wines_kilobyte(lau
     # The path at its bound, quoted at the start of the line, and a message
     # that quotes two types at theirs.
     folder = folder_with(tmp_path, {})
-    path = deep_path(folder, PATH_BYTES)
+    path = deep_path(folder, SHADER_PATH_BYTES)
     with open(os.path.join(folder, path), "w") as out:
         out.write(two_types_one_message(NAME_BYTES, ARRAY_DIMENSIONS))
     with open(os.path.join(folder, "data", "DefaultMaterial.mat.lua"), "w") as out:
@@ -202,7 +192,7 @@ def test_the_longest_line_that_the_bounds_allow_is_well_under_wines_kilobyte(lau
     longest, written = longest_err_line(log_path)
     assert written, "Wine wrote no line of the compiler's listing"
     # What the case is about: a line of the path and both types.
-    assert longest >= PATH_BYTES + 2 * (NAME_BYTES + 3 * ARRAY_DIMENSIONS), longest
+    assert longest >= SHADER_PATH_BYTES + 2 * (NAME_BYTES + 3 * ARRAY_DIMENSIONS), longest
     assert longest <= LISTING_LINE_BYTES, longest
     print("the longest line of the listing: %d bytes" % longest)
 

@@ -2,16 +2,14 @@
 by the program under the rules of a shader source, and watched with it."""
 
 import os
-import re
-import shutil
 
 import pytest
 
 from harness import game as harness_game, paths
 from harness.pictures import TINT, check_picture, close_color, quad_shown
-from test_material import FRAGMENT_PREFIX, MIB, box_after_window, check_fits, material, \
-    with_material
-from test_reload import SHOWN_BOUND_S, TITLE, Watched, centre, default_tint
+from materials import FRAGMENT_PREFIX, MIB, SHOWN_BOUND_S, TITLE, TWO_GIB, Watched, boxed_once, \
+    centre, default_tint, folder_with, material, shader_past_its_cap
+from promised import STAGE_OPENS
 
 # The repository's fragment shader with its tint taken from a file beside it.
 TINTED_BY_AN_INCLUDE = ('#include "tint.hlsl"\n'
@@ -21,22 +19,6 @@ TINTED_BY_AN_INCLUDE = ('#include "tint.hlsl"\n'
 WHITE_TINT = "#define TINT float3(1.0, 1.0, 1.0)\n"
 GREEN_TINT = "#define TINT float3(0.0, 1.0, 0.0)\n"
 BROKEN_TINT = "#define TINT float3(1.0, 1.0, 1.0) * g_undeclared\n"
-TWO_GIB = 2 << 30
-
-
-def folder_with(tmp_path, files):
-    """A folder for the program: the repository's data/ and the given files,
-    TWO_GIB for a sparse file of that size."""
-    shutil.copytree(os.path.join(paths.REPO, "data"), str(tmp_path / "data"))
-    for name, content in files.items():
-        path = tmp_path / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        if content == TWO_GIB:
-            path.touch()
-            os.truncate(str(path), TWO_GIB)
-        else:
-            path.write_bytes(content.encode() if isinstance(content, str) else content)
-    return str(tmp_path)
 
 
 def including(name):
@@ -48,39 +30,14 @@ def green_quad(image):
     return quad_shown(image) and close_color(centre(image), (0, 100, 0), 10)
 
 
-def boxed_once(game, caption, start):
-    """The one box of the start-up, checked to start so, fit the smallest
-    screen and be the only one; the program runs on."""
-    box = box_after_window(game, 20000)
-    assert box["box"], "no box within 20 s"
-    assert box["caption"] == caption, box
-    assert box["text"].startswith(start), box["text"]
-    check_fits(box)
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running(), "the program ended after the box"
-    return box
-
-
-def test_an_include_beside_the_shader_draws_as_the_shader_alone_would(launch):
-    game = launch(files={"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE, "data/tint.hlsl": WHITE_TINT,
-                         # Where the compiler does not look: beside the program.
-                         "tint.hlsl": GREEN_TINT})
-    game.window()
-    check_picture(game, TINT)
-    assert game.next_box() is None, "a box for a shader that builds"
-    game.close()
-    assert game.exit_code() == 0
-
-
 @pytest.mark.parametrize("files, start", [
     # The size that ended the program inside the platform's compiler.
     pytest.param({"data/Quad.ps.hlsl": including("Huge.hlsl"), "data/Huge.hlsl": TWO_GIB},
-                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ndata/Huge.hlsl is 2147483648 bytes, more "
-                 "than the 1048576 bytes that a shader source may have\n", id="an_include_of_2_gib"),
+                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\n" +
+                 shader_past_its_cap("data/Huge.hlsl", TWO_GIB) + "\n", id="an_include_of_2_gib"),
     pytest.param({"data/Quad.ps.hlsl": including("Quad.ps.hlsl")},
-                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ndata/Quad.ps.hlsl opens more than 256 files "
-                 "with its includes: does data/Quad.ps.hlsl include itself?\n",
+                 FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ndata/Quad.ps.hlsl opens more than %d files "
+                 "with its includes: does data/Quad.ps.hlsl include itself?\n" % STAGE_OPENS,
                  id="a_shader_that_includes_itself"),
     pytest.param({"data/Quad.ps.hlsl": including("Missing.hlsl")},
                  FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\ncannot open data/Missing.hlsl: ",
@@ -156,8 +113,8 @@ def test_a_save_that_includes_a_file_of_2_gib_costs_the_title_and_the_program_ru
     os.truncate(huge, TWO_GIB)
     tinted.write("Quad.ps.hlsl", including("Huge.hlsl"))
     title = tinted.wait_for_title(lambda t: t != TITLE)
-    assert title == (TITLE + " - fragment shader: data/Huge.hlsl is 2147483648 bytes, more than "
-                     "the 1048576 bytes that a shader source may have"), title
+    assert title == (TITLE + " - fragment shader: " +
+                     shader_past_its_cap("data/Huge.hlsl", TWO_GIB)), title
     assert tinted.answers(), "the window did not answer after the save"
     assert default_tint(game.client()), "the save did not keep the last good picture"
     assert game.resident_bytes("VmHWM") < 256 * MIB, "the include was read"

@@ -12,6 +12,8 @@ from harness.pictures import (check_picture, close_color, corner_points, expecte
                               is_black, quad_bounds, quad_shown)
 from harness.screen import Image
 
+import promised
+
 pytestmark = pytest.mark.offscreen
 
 BLACK = (0, 0, 0)
@@ -165,3 +167,15 @@ def test_a_process_matches_only_by_its_program_and_its_prefix(made_process):
     assert pid not in processes_running("/build/MyGame.exe", prefix + "-other")
     assert pid not in processes_running("/build/Game.exe", prefix)
     assert pid not in processes_running("/build/probe.exe", prefix)
+
+
+def test_the_promised_figures_are_read_by_their_names_and_one_not_plain_is_refused(tmp_path):
+    # The program's own header is read whole, a count as an int and a time as a float.
+    assert isinstance(promised.SHADER_SOURCE_BYTES, int)
+    assert isinstance(promised.SETTLE_SECONDS, float)
+    header = tmp_path / "Promised.h"
+    header.write_text("constexpr size_t kFileBytes = 1048576;\nconstexpr double kSeconds = 2.0;\n")
+    assert promised.read(str(header)) == {"FILE_BYTES": 1048576, "SECONDS": 2.0}
+    header.write_text("constexpr size_t kFileBytes = 1048576;\nconstexpr size_t kTwo = 1 << 21;\n")
+    with pytest.raises(ImportError):
+        promised.read(str(header))

@@ -12,20 +12,9 @@ import chunks
 from harness import paths
 from harness.paths import REPO
 from harness.pictures import TINT, check_picture, quad_bounds, quad_shown
-
-FRAGMENT_PREFIX = "DirectX failed to compiled the fragment shader from the file "
-VERTEX_PREFIX = "DirectX failed to compiled the vertex shader from the file "
-LUA_PREFIX = "Failed to read the material file data/DefaultMaterial.mat.lua:\n"
-MIB = 1024 * 1024
-
-
-def material(vs="data/Quad.vs.hlsl", ps="data/Quad.ps.hlsl", color="{ 255, 204, 153 }"):
-    return "return { vs_path = %r, ps_path = %r, color = %s }" % (vs, ps, color)
-
-
-def with_material(content):
-    return {"data/DefaultMaterial.mat.lua": content}
-
+from materials import FRAGMENT_PREFIX, LUA_PREFIX, MIB, VERTEX_PREFIX, box_after_window, \
+    check_fits, material, material_past_its_cap, shader_past_its_cap, with_material
+from promised import MATERIAL_FILE_BYTES, MATERIAL_SECONDS
 
 def colliding_constants(count):
     """A table of numbers that Lua 5.2 hashes alike (the two halves of the
@@ -144,27 +133,6 @@ def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
 
 
 ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
-# What a box may take up: all of it on the smallest screen the program is
-# meant for, so that its title and its OK button can be reached there.
-SMALLEST_SCREEN = (800, 600)
-
-
-def box_after_window(game, timeout_ms):
-    """The first box, waited for so long from the window's coming. A bound
-    on a wait, not on the program: how soon a box comes is the machine's."""
-    game.window()
-    return game.box(timeout_ms)
-
-
-def check_fits(box):
-    x, y, width, height = box["rect"]
-    assert width <= SMALLEST_SCREEN[0] and height <= SMALLEST_SCREEN[1], \
-        "a box of %dx%d" % (width, height)
-    screen_width, screen_height = box["screen"]
-    assert x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height, \
-        "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
-
-
 def error_directives(word, lines=30, words=11):
     """A fragment shader that the compiler refuses with one line of its
     listing for each #error: words of the given letters."""
@@ -319,11 +287,9 @@ def fifo(path):
 
 @pytest.mark.parametrize("path, make, said", [
     pytest.param("data/Huge.ps.hlsl", sparse(2 << 30),
-                 "data/Huge.ps.hlsl is 2147483648 bytes, more than the 1048576 bytes that a shader "
-                 "source may have", id="a_source_of_2_gib"),
+                 shader_past_its_cap("data/Huge.ps.hlsl", 2 << 30), id="a_source_of_2_gib"),
     pytest.param("data/Huge.ps.hlsl", sparse(256 << 20),
-                 "data/Huge.ps.hlsl is 268435456 bytes, more than the 1048576 bytes that a shader "
-                 "source may have", id="a_source_of_256_mib"),
+                 shader_past_its_cap("data/Huge.ps.hlsl", 256 << 20), id="a_source_of_256_mib"),
     pytest.param("data/Pipe.ps.hlsl", fifo, "data/Pipe.ps.hlsl is a pipe, not a file on disk",
                  id="a_pipe"),
     pytest.param("data/Quad.ps.hlsl\0anything", None,
@@ -451,9 +417,7 @@ def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):
     box = box_after_window(game, 10000)
     assert box["box"], "no box for a file of a GiB within 10 s"
     assert game.resident_bytes("VmHWM") < 256 * MIB, "the file of a GiB was read"
-    assert box["text"] == LUA_PREFIX + ("data/DefaultMaterial.mat.lua is 1073741824 bytes, more "
-                                        "than the 1048576 bytes that a material file may have"), \
-        box["text"]
+    assert box["text"] == LUA_PREFIX + material_past_its_cap(1 << 30), box["text"]
     game.press_ok()
     assert game.running()
     game.close()
@@ -474,7 +438,7 @@ def names_resolved_through_nested_functions(depth=190):
     # function on the way.
     text += "".join("x=%s " % name for name in outer) + "\nlocal t = {"
     closing = "}\n" + "end\n" * depth + material()
-    uses = (1024 * 1024 - len(text) - len(closing)) // 2
+    uses = (MATERIAL_FILE_BYTES - len(text) - len(closing)) // 2
     return text + "g," * uses + closing
 
 
@@ -486,15 +450,15 @@ SLOW_PARSES = [
 @pytest.mark.parametrize("content", SLOW_PARSES)
 @pytest.mark.cost(3.5)
 def test_a_slow_parse_is_stopped_at_the_bound_with_one_box(launch, content):
-    assert len(content) <= MIB
+    assert len(content) <= MATERIAL_FILE_BYTES
     game = launch(files=with_material(content))
     box = box_after_window(game, 10000)
     assert box["box"], "no box within 10 s"
     assert box["caption"] == "No Material", box
     said = LUA_PREFIX + "data/DefaultMaterial.mat.lua: stopped after "
     assert box["text"].startswith(said), box["text"]
-    assert box["text"].endswith(" s of reading it:\na material file must be read and run within 2 s"), \
-        box["text"]
+    assert box["text"].endswith(" s of reading it:\na material file must be read and run within "
+                                "%g s" % MATERIAL_SECONDS), box["text"]
     # The time it took, as the program measured it: past the bound by a
     # fraction of a second at the most.
     stopped_after = float(box["text"][len(said):].split(" ", 1)[0])

@@ -9,88 +9,16 @@ import time
 import pytest
 
 from harness import saves
-from harness.pictures import close_color, quad_bounds, quad_centre, quad_shown
+from harness.pictures import close_color, quad_bounds, quad_shown
+from materials import MIB, QUIET_S, SHOWN_BOUND_S, TITLE, Watched, centre, default_tint, green
+from promised import SETTLE_SECONDS
 
-TITLE = "My Game Window"
 GREEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0);\n}\n"
 # The error is on line 3: a name that nothing declares.
 BROKEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0) * g_missing;\n}\n"
 # Slow comparisons of long strings: stopped by the 2 s bound.
 RUNAWAY_MATERIAL = ("local s = '\\0' for i = 1, 17 do s = s .. s end\n"
                     "while true do local x = s < s end\n")
-# How long a save may take to reach the screen before it counts as never
-# taken: far past the tens of milliseconds that the README promises, which
-# ChangeWatchTest holds on a clock of its own and tools/bench measures here,
-# so that a busy machine does not fail it. And a wait for anything that must
-# not happen.
-SHOWN_BOUND_S = 10.0
-QUIET_S = 1.0
-MIB = 1024 * 1024
-
-
-class Watched:
-    """A game whose standard error is kept, in a scratch folder whose data/
-    files the test rewrites."""
-
-    def __init__(self, launch, tmp_path, arguments=(), files=None):
-        self.log_path = tmp_path / "stderr.txt"
-        self.log = open(self.log_path, "wb")
-        self.game = launch(stderr=self.log, arguments=arguments, files=files)
-        self.game.window()
-
-    def path(self, name):
-        return os.path.join(self.game.scratch, "data", name)
-
-    def read(self, name):
-        with open(self.path(name)) as f:
-            return f.read()
-
-    def write(self, name, text):
-        with open(self.path(name), "w") as f:
-            f.write(text)
-
-    def said(self, line_start):
-        """How many lines of standard error start so."""
-        self.log.flush()
-        with open(self.log_path, errors="replace") as f:
-            return sum(1 for line in f if line.startswith(line_start))
-
-    def title(self):
-        return self.game.window()["title"]
-
-    def wait_for_title(self, predicate, timeout_s=SHOWN_BOUND_S):
-        deadline = time.monotonic() + timeout_s
-        while True:
-            title = self.title()
-            if predicate(title) or time.monotonic() > deadline:
-                return title
-            time.sleep(0.1)
-
-    def wait_until(self, predicate, timeout_s):
-        deadline = time.monotonic() + timeout_s
-        while not predicate() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        return predicate()
-
-    def answers(self):
-        # Within a second: a window held by a run of 2 s would miss it, a
-        # busy machine's does not.
-        return self.game.command("answers 1000", 10)["answered"]
-
-
-def centre(image):
-    pixel = quad_centre(image)
-    assert pixel, "no quad on the screen"
-    return pixel
-
-
-def green(image):
-    return quad_shown(image) and close_color(centre(image), (0, 255, 0))
-
-
-def default_tint(image):
-    # The middle of the quad: the mean of its greys (125), tinted 255, 204, 153.
-    return quad_shown(image) and close_color(centre(image), (125, 100, 75), 10)
 
 
 @pytest.fixture
@@ -197,9 +125,6 @@ def big_shader(colour, size=saves.PIECE_BYTES * 16):
     return filler + "/" * (size - len(code) - len(filler) - 1) + "\n" + code
 
 
-# The settle time that the README promises: a save is taken once it has
-# stayed the same for 30 ms.
-SETTLE_S = 0.03
 # Saved in turns, each save a colour of its own.
 TURNS = [("0.0, 1.0, 0.0", (0, 255, 0)), ("0.0, 0.0, 1.0", (0, 0, 255)),
          ("1.0, 0.0, 0.0", (255, 0, 0))]
@@ -225,7 +150,7 @@ def test_each_shape_of_an_editors_save_is_taken_once_and_never_half_written(watc
 
         assert shown(game.wait_for_client(shown, SHOWN_BOUND_S)), "the save did not show"
         time.sleep(QUIET_S)
-        if longest < SETTLE_S:
+        if longest < SETTLE_SECONDS:
             break
     else:
         pytest.fail("the writer was paused past the settle time in every turn")

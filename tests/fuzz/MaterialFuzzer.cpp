@@ -36,13 +36,13 @@
 // would never build such a thing.
 
 #include "FuzzFolder.h"
-#include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/fields/MaterialFields.h"
 #include "material/files/FileOnDisk.h"
 #include "material/sandbox/MaterialRun.h"
 #include "material/sources/StageSources.h"
 #include "tests/chunks/Chunk.h"
+#include "tests/stack/ProgramsStack.h"
 #include "tests/stock/StockLua.h"
 
 #include <sys/stat.h>
@@ -554,10 +554,9 @@ void HoldToStockLua(const std::string &input) {
     Fail("the program's Lua and stock Lua differ: " + difference.substr(0, 2000), input);
 }
 
-void *RunAndHoldToStockLua(void *input) {
+void RunAndHoldToStockLua(const std::string &input) {
   RunOnce();
-  HoldToStockLua(*static_cast<const std::string *>(input));
-  return nullptr;
+  HoldToStockLua(input);
 }
 
 } // namespace
@@ -586,7 +585,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
     Fail("the material file could not be written");
   std::string input(reinterpret_cast<const char *>(data), size);
-  if (!OnTheProgramsStack(RunAndHoldToStockLua, &input))
+  if (!OnTheProgramsStack([&] { RunAndHoldToStockLua(input); }))
     Fail("no thread with the program's stack");
   return 0;
 }

@@ -27,10 +27,10 @@
 // (CompilerQuotes.h), under the sanitizers.
 
 #include "FuzzFolder.h"
-#include "ProgramsStack.h"
 #include "graphics/text/BoxText.h"
 #include "material/sources/CompilerQuotes.h"
 #include "material/sources/StageSources.h"
+#include "tests/stack/ProgramsStack.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,8 +225,7 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   }
 }
 
-void *CompileOnce(void *input) {
-  const std::string &text = *static_cast<const std::string *>(input);
+void CompileOnce(const std::string &text) {
   // The folder of this input: data/ with what it must not read (made once),
   // and the input's files, in place of the last input's.
   std::error_code error;
@@ -294,7 +293,6 @@ void *CompileOnce(void *input) {
   if (!compile.sources.Refusal().empty())
     CheckBox("DirectX failed to compiled the fragment shader from the file data/s.hlsl:\n" +
              compile.sources.Refusal());
-  return nullptr;
 }
 
 } // namespace
@@ -312,7 +310,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string input(reinterpret_cast<const char *>(data), size);
   // As the watcher's thread compiles.
-  if (!OnTheProgramsStack(CompileOnce, &input))
+  if (!OnTheProgramsStack([&] { CompileOnce(input); }))
     Fail("no thread with the program's stack");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "material/reload/ChangeWatch.h"
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,8 @@
 
 namespace {
 
-// The settle time that the README promises: a save is taken once it has
-// stayed the same for 30 ms.
-const double kSettle = 0.03;
+// A save is taken once it has stayed the same for the settle time.
+using promised::kSettleSeconds;
 
 FileStamp Stamp(unsigned long long writeTime, unsigned long long size = 100) {
   FileStamp stamp;
@@ -45,8 +45,8 @@ TEST(ChangeWatchTest, AChangeIsTakenOnceItHasStayedTheSameForTheSettleTime) {
   EXPECT_FALSE(watch.Look(Stamp(1), 0.0));
   EXPECT_FALSE(watch.Look(Stamp(2), 1.0));
   // At the settle time and not a moment before.
-  EXPECT_FALSE(watch.Look(Stamp(2), 1.0 + kSettle - 0.001));
-  EXPECT_TRUE(watch.Look(Stamp(2), 1.0 + kSettle));
+  EXPECT_FALSE(watch.Look(Stamp(2), 1.0 + kSettleSeconds - 0.001));
+  EXPECT_TRUE(watch.Look(Stamp(2), 1.0 + kSettleSeconds));
   // Once: the same stamp again is what was taken.
   EXPECT_FALSE(watch.Look(Stamp(2), 5.0));
   EXPECT_FALSE(watch.Look(Stamp(2), 9.0));
@@ -58,8 +58,8 @@ TEST(ChangeWatchTest, EachNewStateStartsTheSettleTimeAgain) {
   // Truncated, then written: the write time moves on each time.
   EXPECT_FALSE(watch.Look(Stamp(2, 0), 0.0));
   EXPECT_FALSE(watch.Look(Stamp(3, 50), 0.08));
-  EXPECT_FALSE(watch.Look(Stamp(3, 50), 0.08 + kSettle - 0.001));
-  EXPECT_TRUE(watch.Look(Stamp(3, 50), 0.08 + kSettle));
+  EXPECT_FALSE(watch.Look(Stamp(3, 50), 0.08 + kSettleSeconds - 0.001));
+  EXPECT_TRUE(watch.Look(Stamp(3, 50), 0.08 + kSettleSeconds));
 }
 
 TEST(ChangeWatchTest, AMissingFileIsWaitedForAndWhatComesBackIsTakenOnce) {
@@ -68,7 +68,7 @@ TEST(ChangeWatchTest, AMissingFileIsWaitedForAndWhatComesBackIsTakenOnce) {
   EXPECT_FALSE(watch.Look(kMissing, 0.0));
   EXPECT_FALSE(watch.Look(kMissing, 10.0));
   EXPECT_FALSE(watch.Look(Stamp(2), 10.5));
-  EXPECT_TRUE(watch.Look(Stamp(2), 10.5 + kSettle));
+  EXPECT_TRUE(watch.Look(Stamp(2), 10.5 + kSettleSeconds));
   EXPECT_FALSE(watch.Look(Stamp(2), 11.0));
 }
 
@@ -99,7 +99,7 @@ TEST_P(EditorSaveTest, IsTakenOnceTheSettleTimeAfterItsLastWrite) {
   ChangeWatch watch;
   watch.Reset(Stamp(1));
   const SaveCase &save = GetParam();
-  EXPECT_DOUBLE_EQ(TakenAt(&watch, save.states), save.lastWrite + kSettle);
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, save.states), save.lastWrite + kSettleSeconds);
   EXPECT_EQ(TakenAt(&watch, {{9.0, save.states.back().second}}), -1.0);
 }
 
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChangeWatchTest, APauseLongerThanTheSettleTimeIsTheEndOfASave) {
   ChangeWatch watch;
   watch.Reset(Stamp(1));
-  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.0, Stamp(2, 0)}}), kSettle);
-  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.1, Stamp(3)}}), 0.1 + kSettle);
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.0, Stamp(2, 0)}}), kSettleSeconds);
+  EXPECT_DOUBLE_EQ(TakenAt(&watch, {{0.1, Stamp(3)}}), 0.1 + kSettleSeconds);
 }
 
 TEST(ChangeWatchTest, ALookAllocatesNothing) {

@@ -1,5 +1,6 @@
 #include "material/sources/CompilerQuotes.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 #include "tests/support/Repeat.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,18 @@
 
 namespace {
 
-// The bounds as the README and docs/material.md promise them.
-const size_t kPromisedName = 128;
-const size_t kPromisedText = 256;
-const size_t kPromisedPath = 384;
-const size_t kPromisedDimensions = 8;
+using promised::kArrayDimensions;
+using promised::kErrorTextBytes;
+using promised::kIncludeNameBytes;
+using promised::kLineMarkerFileBytes;
+using promised::kNameBytes;
 
 std::string Letters(char letter, size_t count) {
   return std::string(count, letter);
+}
+
+std::string N(size_t count) {
+  return std::to_string(count);
 }
 
 struct FileCase {
@@ -40,35 +45,40 @@ TEST_P(LongQuoteInFileTest, RefusesWhatTheCompilerWouldQuotePastItsBound) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LongQuoteInFileTest,
     ::testing::Values(
-        FileCase{"NameAtTheBound", "return " + Letters('n', kPromisedName) + ";", ""},
-        FileCase{"NamePast", "float x;\nreturn " + Letters('n', kPromisedName + 1) + ";",
-                 "data/a.hlsl:2: a name of 129 bytes, more than the 128 that a name may have: "
-                 "\"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\""},
-        FileCase{"MacroNamePast", "#define " + Letters('m', kPromisedName + 1) + " 1",
-                 "data/a.hlsl:1: a name of 129 bytes"},
-        FileCase{"NameInAnIfPast", "#if 0\n" + Letters('n', kPromisedName + 1) + "\n#endif",
-                 "data/a.hlsl:2: a name of 129"},
+        FileCase{"NameAtTheBound", "return " + Letters('n', kNameBytes) + ";", ""},
+        FileCase{"NamePast", "float x;\nreturn " + Letters('n', kNameBytes + 1) + ";",
+                 "data/a.hlsl:2: a name of " + N(kNameBytes + 1) + " bytes, more than the " +
+                     N(kNameBytes) + " that a name may have: \"" + Letters('n', 32) + "...\""},
+        FileCase{"MacroNamePast", "#define " + Letters('m', kNameBytes + 1) + " 1",
+                 "data/a.hlsl:1: a name of " + N(kNameBytes + 1) + " bytes"},
+        FileCase{"NameInAnIfPast", "#if 0\n" + Letters('n', kNameBytes + 1) + "\n#endif",
+                 "data/a.hlsl:2: a name of " + N(kNameBytes + 1)},
         // A name that starts after a number is a name of its own.
-        FileCase{"NameAfterANumberPast", "1" + Letters('n', kPromisedName + 1),
-                 "data/a.hlsl:1: a name of 129"},
-        FileCase{"DirectiveAtTheBound", "#" + Letters(' ', 100) + Letters('d', 27), ""},
-        FileCase{"DirectivePast", "#" + Letters(' ', 100) + Letters('d', 28),
-                 "data/a.hlsl:1: a directive's name of 129 bytes, more than the 128 that it "
-                 "may have: \"#       "},
-        FileCase{"ErrorAtTheBound", "#error " + Letters('e', kPromisedText - 1), ""},
-        FileCase{"ErrorPast", "x\n#error " + Letters('e', kPromisedText),
-                 "data/a.hlsl:2: an #error text of 257 bytes, more than the 256 that an #error "
-                 "may have: \"eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee...\""},
-        // Joined across a backslash, the #error is one text.
+        FileCase{"NameAfterANumberPast", "1" + Letters('n', kNameBytes + 1),
+                 "data/a.hlsl:1: a name of " + N(kNameBytes + 1)},
+        // The #, 100 blanks and the name's letters.
+        FileCase{"DirectiveAtTheBound", "#" + Letters(' ', 100) + Letters('d', kNameBytes - 101),
+                 ""},
+        FileCase{"DirectivePast", "#" + Letters(' ', 100) + Letters('d', kNameBytes - 100),
+                 "data/a.hlsl:1: a directive's name of " + N(kNameBytes + 1) +
+                     " bytes, more than the " + N(kNameBytes) + " that it may have: \"#       "},
+        FileCase{"ErrorAtTheBound", "#error " + Letters('e', kErrorTextBytes - 1), ""},
+        // The text counts the blank before it.
+        FileCase{"ErrorPast", "x\n#error " + Letters('e', kErrorTextBytes),
+                 "data/a.hlsl:2: an #error text of " + N(kErrorTextBytes + 1) +
+                     " bytes, more than the " + N(kErrorTextBytes) +
+                     " that an #error may have: \"" + Letters('e', 32) + "...\""},
+        // Joined across a backslash, the #error is one text, the backslash
+        // and the line's end in it.
         FileCase{"ErrorJoinedPast",
-                 "#error " + Letters('e', 200) + "\\\n" + Letters('e', kPromisedText - 200),
-                 "data/a.hlsl:1: an #error text of 259"},
-        FileCase{"IncludeAtTheBound", "#include \"" + Letters('i', kPromisedText) + "\"", ""},
-        FileCase{"IncludePast", "#include \"" + Letters('i', kPromisedText + 1) + "\"",
-                 "data/a.hlsl:1: an included file's name of 257 bytes, more than the 256 that "
-                 "it may have: \"iiii"},
-        FileCase{"IncludeOfBracketsPast", "#include <" + Letters('i', kPromisedText + 1) + ">",
-                 "data/a.hlsl:1: an included file's name of 257"},
+                 "#error " + Letters('e', 200) + "\\\n" + Letters('e', kErrorTextBytes - 200),
+                 "data/a.hlsl:1: an #error text of " + N(kErrorTextBytes + 3)},
+        FileCase{"IncludeAtTheBound", "#include \"" + Letters('i', kIncludeNameBytes) + "\"", ""},
+        FileCase{"IncludePast", "#include \"" + Letters('i', kIncludeNameBytes + 1) + "\"",
+                 "data/a.hlsl:1: an included file's name of " + N(kIncludeNameBytes + 1) +
+                     " bytes, more than the " + N(kIncludeNameBytes) + " that it may have: \"iiii"},
+        FileCase{"IncludeOfBracketsPast", "#include <" + Letters('i', kIncludeNameBytes + 1) + ">",
+                 "data/a.hlsl:1: an included file's name of " + N(kIncludeNameBytes + 1)},
         // What the compiler never quotes.
         FileCase{"CommentLong", "// " + Letters('c', 5000) + "\n/* " + Letters('c', 5000) + " */",
                  ""},
@@ -81,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ExpressionLong", "x = " + Repeat("a + ", 2000) + "a;", ""},
         // A # that does not start a line is no directive, and a comment
         // before one leaves it at the start of its line.
-        FileCase{"HashInsideALine", "x # " + Letters('n', kPromisedName + 1),
-                 "data/a.hlsl:1: a name of 129"},
-        FileCase{"DirectiveAfterAComment", "/* a */ #error " + Letters('e', kPromisedText),
-                 "data/a.hlsl:1: an #error text of 257"},
+        FileCase{"HashInsideALine", "x # " + Letters('n', kNameBytes + 1),
+                 "data/a.hlsl:1: a name of " + N(kNameBytes + 1)},
+        FileCase{"DirectiveAfterAComment", "/* a */ #error " + Letters('e', kErrorTextBytes),
+                 "data/a.hlsl:1: an #error text of " + N(kErrorTextBytes + 1)},
         // Lines counted through comments, strings, splices and CR LF.
         FileCase{"LinesCounted",
-                 "/*\n\n*/ \"a\nb\"\r\n// x \\\n y\nx \\\n" + Letters('n', kPromisedName + 1),
-                 "data/a.hlsl:8: a name of 129"}),
+                 "/*\n\n*/ \"a\nb\"\r\n// x \\\n y\nx \\\n" + Letters('n', kNameBytes + 1),
+                 "data/a.hlsl:8: a name of " + N(kNameBytes + 1)}),
     CaseName<FileCase>);
 
 struct ExpandedCase {
@@ -119,29 +129,42 @@ std::string TypedefChain(size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LongQuoteInExpandedTest,
     ::testing::Values(
-        ExpandedCase{"PastedNameAtTheBound", "\nreturn " + Letters('p', kPromisedName) + " ;", ""},
-        ExpandedCase{"PastedNamePast", "\nreturn " + Letters('p', kPromisedName + 1) + " ;",
-                     "data/Quad.ps.hlsl, preprocessed, line 2: its macros make a name of 129 "
-                     "bytes, more than the 128 that a name may have: \"pppp"},
-        ExpandedCase{"MarkerAtTheBound", "# 5 \"" + Letters('m', kPromisedPath) + "\"\nx", ""},
-        ExpandedCase{"MarkerPast", "x\n  # 5 \"" + Letters('m', kPromisedPath + 1) + "\"",
-                     "data/Quad.ps.hlsl, preprocessed, line 2: a # line names a file of 385 "
-                     "bytes, more than the 384 that a path may have: \"mmmm"},
+        ExpandedCase{"PastedNameAtTheBound", "\nreturn " + Letters('p', kNameBytes) + " ;", ""},
+        ExpandedCase{"PastedNamePast", "\nreturn " + Letters('p', kNameBytes + 1) + " ;",
+                     "data/Quad.ps.hlsl, preprocessed, line 2: its macros make a name of " +
+                         N(kNameBytes + 1) + " bytes, more than the " + N(kNameBytes) +
+                         " that a name may have: \"pppp"},
+        ExpandedCase{"MarkerAtTheBound", "# 5 \"" + Letters('m', kLineMarkerFileBytes) + "\"\nx",
+                     ""},
+        ExpandedCase{"MarkerPast", "x\n  # 5 \"" + Letters('m', kLineMarkerFileBytes + 1) + "\"",
+                     "data/Quad.ps.hlsl, preprocessed, line 2: a # line names a file of " +
+                         N(kLineMarkerFileBytes + 1) + " bytes, more than the " +
+                         N(kLineMarkerFileBytes) + " that a path may have: \"mmmm"},
         // A string on a line of its own is never quoted.
         ExpandedCase{"StringLong", "x = \"" + Letters('s', 5000) + "\" ;", ""},
-        ExpandedCase{"ArrayAtTheBound", "float v" + Repeat("[1]", kPromisedDimensions) + ";", ""},
-        ExpandedCase{"ArrayPast", "float v" + Repeat("[1] ", kPromisedDimensions + 1) + ";",
-                     "data/Quad.ps.hlsl, preprocessed, line 1: a type of 9 array dimensions, its "
-                     "typedefs' included, more than the 8 that a type may have"},
-        ExpandedCase{"TypedefsAtTheBound", TypedefChain(kPromisedDimensions) + "T8 v;", ""},
-        ExpandedCase{"TypedefsPast", TypedefChain(kPromisedDimensions + 1),
-                     "data/Quad.ps.hlsl, preprocessed, line 9: a type of 9 array dimensions"},
+        ExpandedCase{"ArrayAtTheBound", "float v" + Repeat("[1]", kArrayDimensions) + ";", ""},
+        ExpandedCase{"ArrayPast", "float v" + Repeat("[1] ", kArrayDimensions + 1) + ";",
+                     "data/Quad.ps.hlsl, preprocessed, line 1: a type of " +
+                         N(kArrayDimensions + 1) +
+                         " array dimensions, its typedefs' included, "
+                         "more than the " +
+                         N(kArrayDimensions) + " that a type may have"},
+        // A chain of typedefs of one dimension each, one to a line.
+        ExpandedCase{"TypedefsAtTheBound",
+                     TypedefChain(kArrayDimensions) + "T" + N(kArrayDimensions) + " v;", ""},
+        ExpandedCase{"TypedefsPast", TypedefChain(kArrayDimensions + 1),
+                     "data/Quad.ps.hlsl, preprocessed, line " + N(kArrayDimensions + 1) +
+                         ": a type of " + N(kArrayDimensions + 1) + " array dimensions"},
         ExpandedCase{"TypedefAndDeclarationPast",
-                     TypedefChain(kPromisedDimensions - 1) + "struct S { T7 field[2][2]; };",
-                     "data/Quad.ps.hlsl, preprocessed, line 8: a type of 9 array dimensions"},
+                     TypedefChain(kArrayDimensions - 1) + "struct S { T" + N(kArrayDimensions - 1) +
+                         " field[2][2]; };",
+                     "data/Quad.ps.hlsl, preprocessed, line " + N(kArrayDimensions) +
+                         ": a type of " + N(kArrayDimensions + 1) + " array dimensions"},
         ExpandedCase{"TypedefOfSeveralNames",
                      "typedef float A[2][2], B[2][2][2][2][2][2];\nA u[1][1];\nB v[1][1][1];",
                      "data/Quad.ps.hlsl, preprocessed, line 3: a type of 9"},
+        // The rows below are written out for a bound of 8 (static_assert
+        // below the table).
         // A struct's fields are its own: the struct is written by its name.
         ExpandedCase{"TypedefOfAStructAtTheBound",
                      "typedef struct { float a[2][2][2][2]; } S[2][2][2][2];\nS v[1][1][1][1];",
@@ -155,11 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandedCase{"TypedefNamedInAnotherStatement",
                      TypedefChain(4) + "T4 v;\nfloat w[1][1][1][1][1][1][1][1];", ""}),
     CaseName<ExpandedCase>);
+static_assert(kArrayDimensions == 8, "the last rows of LongQuoteInExpandedTest are written out "
+                                     "for a bound of 8 array dimensions");
 
 TEST(ExpandedRefusalTest, NamesTheFirstOfWhatIsTooLong) {
   // Each refusal names the first of what is too long, as the file reads.
   const std::string text =
-      "a\n" + Letters('b', kPromisedName + 1) + "\n" + Letters('c', kPromisedName + 2);
+      "a\n" + Letters('b', kNameBytes + 1) + "\n" + Letters('c', kNameBytes + 2);
   EXPECT_EQ(LongQuoteInExpanded("s.hlsl", text).substr(0, 53),
             "s.hlsl, preprocessed, line 2: its macros make a name ");
 }

@@ -1,7 +1,8 @@
-#include "OnTheProgramsStack.h"
 #include "SandboxFixture.h"
 #include "tests/chunks/Chunk.h"
+#include "tests/stack/ProgramsStack.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 #include "tests/support/Repeat.h"
 
 #include <time.h>
@@ -13,10 +14,8 @@
 
 namespace {
 
-// The README's promises: no step of a run goes longer than this between two
-// looks at the clock, and a file may have so many bytes.
-const double kPromisedLongestStepSeconds = 0.1;
-const size_t kPromisedFileBytes = size_t{1024} * 1024;
+using promised::kLongestStepSeconds;
+using promised::kMaterialFileBytes;
 
 // The clock of the runs below: this thread's own CPU time, so that what else
 // the machine does is not counted, with the longest gap between two looks.
@@ -42,7 +41,7 @@ void Reset() {
 // and after it.
 std::string UpToTheCap(const std::string &before, const std::string &piece,
                        const std::string &after) {
-  const size_t room = kPromisedFileBytes - before.size() - after.size();
+  const size_t room = kMaterialFileBytes - before.size() - after.size();
   return before + Repeat(piece, room / piece.size()) + after;
 }
 
@@ -105,7 +104,7 @@ std::string CollidingNumbers() {
   std::string text = "local t = {";
   const uint64_t total = 0x7FF00000u + 0x1234567u;
   char number[64];
-  for (uint32_t k = 0; text.size() < kPromisedFileBytes - 200; ++k) {
+  for (uint32_t k = 0; text.size() < kMaterialFileBytes - 200; ++k) {
     const uint32_t high = 0x3FF00000u + k;
     const uint64_t bits = (static_cast<uint64_t>(high) << 32) | ((total - high) & 0xFFFFFFFFu);
     double x;
@@ -120,7 +119,7 @@ std::string CollidingNumbers() {
 // look (it takes every other byte of so long a string).
 std::string CollidingLongStrings() {
   std::string text = "local t = {";
-  for (uint32_t k = 0; text.size() < kPromisedFileBytes - 200; ++k) {
+  for (uint32_t k = 0; text.size() < kMaterialFileBytes - 200; ++k) {
     std::string s(41, 'x');
     for (int bit = 0; bit < 20; ++bit)
       s[1 + 2 * bit] = (k >> bit) & 1 ? 'y' : 'x';
@@ -180,16 +179,16 @@ class ParseGapTest : public SandboxFixture, public ::testing::WithParamInterface
 // than the README promises, and nothing outruns the program's stack.
 TEST_P(ParseGapTest, NoStepIsOutOfTheClocksReach) {
   const std::string file = GetParam().file();
-  ASSERT_LE(file.size(), kPromisedFileBytes);
+  ASSERT_LE(file.size(), kMaterialFileBytes);
   WriteMaterial(file);
   GapClock::Reset();
   std::string why;
 
-  OnTheProgramsStack([&] { why = Run(GapClock::Now); });
+  ASSERT_TRUE(OnTheProgramsStack([&] { why = Run(GapClock::Now); }));
 
   std::printf("[      gap ] %s: %.1f ms the longest step, %s\n", GetParam().name,
               1000 * GapClock::s_longest, why.empty() ? "read" : why.substr(0, 100).c_str());
-  EXPECT_LT(GapClock::s_longest, kPromisedLongestStepSeconds) << why.substr(0, 200);
+  EXPECT_LT(GapClock::s_longest, kLongestStepSeconds) << why.substr(0, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,13 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
             [] { return UpToTheCap("", "do local " + Numbered("a%d,", 199) + "z end\n", kTable); }},
         WorstCase{"DistinctConstants",
                   [] {
-                    return "local t = {" + Numbered("%d.5,", 200000, kPromisedFileBytes - 100) +
+                    return "local t = {" + Numbered("%d.5,", 200000, kMaterialFileBytes - 100) +
                            "}\n" + kTable;
                   }},
         WorstCase{"NumbersThatLuasHashPutsInOnePlace", CollidingNumbers},
         WorstCase{"NumbersTooSmallForLuasHashToTellApart",
                   [] {
-                    return "local t = {" + Numbered("%de-300,", 200000, kPromisedFileBytes - 100) +
+                    return "local t = {" + Numbered("%de-300,", 200000, kMaterialFileBytes - 100) +
                            "}\n" + kTable;
                   }},
         WorstCase{"StringsThatLuasHashPutsInOnePlace", CollidingLongStrings},
@@ -306,10 +305,11 @@ TEST_F(ParseBoundsTest, ANameIsSearchedForNoDeeperThanTheStackAllows) {
   WriteMaterial(ChunkOfKeysKeyedByTheOneBefore());
   std::string why;
 
-  const size_t used = OnTheProgramsStack([&] { why = Refused(); });
+  size_t used = 0;
+  ASSERT_TRUE(OnTheProgramsStack([&] { why = Refused(); }, &used));
 
   EXPECT_EQ(why, "built:1: attempt to index field '?' (a nil value)");
-  EXPECT_LT(used, kPromisedStackBytes / 4);
+  EXPECT_LT(used, kProgramsStackBytes / 4);
 }
 
 struct QuoteCase {
@@ -389,11 +389,12 @@ TEST_P(DeepestNestingTest, IsReadWellInsideTheStackAndOneLevelMoreIsRefused) {
   }
   WriteMaterial(Nested(GetParam(), read));
   std::string why = "not run";
-  const size_t used = OnTheProgramsStack([&] { why = Run(); });
+  size_t used = 0;
+  ASSERT_TRUE(OnTheProgramsStack([&] { why = Run(); }, &used));
   EXPECT_EQ(why, "");
   std::printf("[    stack ] %s: %d levels, %zu KiB of the %zu KiB stack\n", GetParam().name, read,
-              used / 1024, kPromisedStackBytes / 1024);
-  EXPECT_LT(used, kPromisedStackBytes / 2);
+              used / 1024, kProgramsStackBytes / 1024);
+  EXPECT_LT(used, kProgramsStackBytes / 2);
 
   // The limit is the parser's own, of its C levels.
   WriteMaterial(Nested(GetParam(), read + 1));

@@ -4,6 +4,7 @@
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/fakes/portable/FakeLua.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
 #include <unistd.h>
 
@@ -11,12 +12,12 @@
 
 namespace {
 
-// The bounds of a material run as the README promises them.
-const size_t kMiB = size_t{1024} * 1024;
-const size_t kPromisedFileBytes = 1 * kMiB;
-const size_t kPromisedMemory = 64 * kMiB;
-const double kPromisedSeconds = 2.0;
-const char kPromisedInstructions[] = "10 million";
+using promised::kMaterialFileBytes;
+using promised::kMaterialMemoryBytes;
+using promised::kMaterialSeconds;
+// The instructions as a box says them: "10 million".
+const std::string kInstructions =
+    std::to_string(promised::kMaterialInstructions / 1000000) + " million";
 // The most values that Lua 5.2's parser lets one return give: its frames
 // hold 250 registers.
 const int kMostValuesReturned = 249;
@@ -154,7 +155,7 @@ TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
 
   EXPECT_NE(why.find(GetParam().luaMessage), std::string::npos) << why;
   // The state never held more than the cap, and holds next to nothing now.
-  EXPECT_LE(FakeLua::peakHeldBytes, kPromisedMemory);
+  EXPECT_LE(FakeLua::peakHeldBytes, kMaterialMemoryBytes);
   EXPECT_LT(FakeLua::heldBytes, size_t{1} << 20);
   // The run leaves no hook and nothing new on the stack, and the state, which
   // lives for the process, reads the next file in full.
@@ -166,7 +167,7 @@ TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
 }
 
 const std::string kOutOfInstructions =
-    std::string("stopped after ") + kPromisedInstructions +
+    "stopped after " + kInstructions +
     " instructions:\na material file must return its table without running so long";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The memory cap, which a refusal spends for the rest of its run.
         BookkeepingCase{"TheMemoryCapSpent", "local t = {} for i = 1, 1e10 do t[i] = i end",
                         "not enough memory", 4},
-        BookkeepingCase{"TheInstructionBudget", "while true do end", "10 million instructions", 3}),
+        BookkeepingCase{"TheInstructionBudget", "while true do end",
+                        kInstructions + " instructions", 3}),
     CaseName<BookkeepingCase>);
 
 struct BusyCase {
@@ -375,7 +377,7 @@ std::string MaterialOfSize(size_t bytes) {
 }
 
 TEST_F(SandboxBoundsTest, AFileOfExactly1MiBIsRead) {
-  WriteMaterialFile(MaterialOfSize(kPromisedFileBytes).c_str());
+  WriteMaterialFile(MaterialOfSize(kMaterialFileBytes).c_str());
 
   ASSERT_EQ(Run(), "");
 
@@ -383,10 +385,11 @@ TEST_F(SandboxBoundsTest, AFileOfExactly1MiBIsRead) {
 }
 
 TEST_F(SandboxBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead) {
-  WriteMaterialFile(MaterialOfSize(kPromisedFileBytes + 1).c_str());
+  WriteMaterialFile(MaterialOfSize(kMaterialFileBytes + 1).c_str());
 
-  EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua is 1048577 bytes, more than the 1048576 "
-                       "bytes that a material file may have");
+  EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua is " + std::to_string(kMaterialFileBytes + 1) +
+                           " bytes, more than the " + std::to_string(kMaterialFileBytes) +
+                           " bytes that a material file may have");
 }
 
 TEST_F(SandboxBoundsTest, ASyntaxErrorQuotesTheStartOfATokenAsLongAsTheFile) {
@@ -463,8 +466,8 @@ TEST_F(SandboxBoundsTest, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSayS
   const size_t at = text.find(said);
   ASSERT_NE(at, std::string::npos) << text;
   const double seconds = std::atof(text.c_str() + at + said.size());
-  EXPECT_GE(seconds, kPromisedSeconds) << text;
-  EXPECT_LE(seconds, kPromisedSeconds + 0.5) << text;
+  EXPECT_GE(seconds, kMaterialSeconds) << text;
+  EXPECT_LE(seconds, kMaterialSeconds + 0.5) << text;
   // Ordered by strcmp: no call of strcoll, whose cost would make the overshoot
   // a matter of luck.
   EXPECT_EQ(FakeLua::strcollCalls, 0);

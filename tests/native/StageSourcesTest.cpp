@@ -1,5 +1,6 @@
 #include "material/sources/StageSources.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,15 @@
 
 namespace {
 
-// The caps as the README promises them.
-const size_t kPromisedFileBytes = size_t{1024} * 1024;
-const size_t kPromisedStageBytes = 4 * kPromisedFileBytes;
-const size_t kPromisedOpens = 256;
+using promised::kShaderSourceBytes;
+using promised::kStageBytes;
+using promised::kStageOpens;
+
+// A file's refusal for its size, as the box says it.
+std::string PastItsCap(const std::string &path, size_t bytes) {
+  return path + " is " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(kShaderSourceBytes) + " bytes that a shader source may have";
+}
 
 struct PathCase {
   const char *name;
@@ -145,52 +151,52 @@ TEST_P(RefusedIncludeTest, IsNotGivenToTheCompilerAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedIncludeTest,
-    ::testing::Values(
-        RefusedCase{
-            "OnePastItsCap",
-            [] { ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes + 1, ' ')); },
-            "data/x.hlsl is 1048577 bytes, more than the 1048576 bytes that a shader "
-            "source may have"},
-        // 2 GiB, the size that ended the program inside the platform's
-        // compiler, and never read.
-        RefusedCase{"OfTwoGiB",
-                    [] {
-                      ScratchFolder::Write("data/x.hlsl", "");
-                      ASSERT_EQ(truncate("data/x.hlsl", off_t{2} << 30), 0);
-                    },
-                    "data/x.hlsl is 2147483648 bytes, more than the 1048576 bytes that a shader "
-                    "source may have"},
-        RefusedCase{"AFolder", [] { std::filesystem::create_directories("data/x.hlsl"); },
-                    "data/x.hlsl is a folder, not a file on disk"},
-        RefusedCase{"APipe", [] { ASSERT_EQ(mkfifo("data/x.hlsl", 0600), 0); },
-                    "data/x.hlsl is a pipe, not a file on disk"}),
+    ::testing::Values(RefusedCase{"OnePastItsCap",
+                                  [] {
+                                    ScratchFolder::Write("data/x.hlsl",
+                                                         std::string(kShaderSourceBytes + 1, ' '));
+                                  },
+                                  PastItsCap("data/x.hlsl", kShaderSourceBytes + 1)},
+                      // 2 GiB, the size that ended the program inside the platform's
+                      // compiler, and never read.
+                      RefusedCase{"OfTwoGiB",
+                                  [] {
+                                    ScratchFolder::Write("data/x.hlsl", "");
+                                    ASSERT_EQ(truncate("data/x.hlsl", off_t{2} << 30), 0);
+                                  },
+                                  PastItsCap("data/x.hlsl", size_t{2} << 30)},
+                      RefusedCase{"AFolder",
+                                  [] { std::filesystem::create_directories("data/x.hlsl"); },
+                                  "data/x.hlsl is a folder, not a file on disk"},
+                      RefusedCase{"APipe", [] { ASSERT_EQ(mkfifo("data/x.hlsl", 0600), 0); },
+                                  "data/x.hlsl is a pipe, not a file on disk"}),
     CaseName<RefusedCase>);
 
 TEST_F(StageSourcesTest, AnIncludeAtTheFilesCapIsRead) {
   ScratchFolder::Write("data/Quad.ps.hlsl", "source");
-  ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes, ' '));
+  ScratchFolder::Write("data/x.hlsl", std::string(kShaderSourceBytes, ' '));
   StageSources sources("data/Quad.ps.hlsl");
 
-  EXPECT_EQ(Opened(&sources, "x.hlsl").size(), kPromisedFileBytes);
+  EXPECT_EQ(Opened(&sources, "x.hlsl").size(), kShaderSourceBytes);
   EXPECT_EQ(sources.Refusal(), "");
 }
 
-// What one stage reads in all, each open counted: 4 MiB exactly, then one
-// byte more.
+// What one stage reads in all, each open counted: its bound exactly, then
+// one byte more.
 TEST_F(StageSourcesTest, AStageReadsAtMostFourMiBInAll) {
-  ScratchFolder::Write("data/Quad.ps.hlsl", std::string(kPromisedFileBytes - 1, ' '));
-  ScratchFolder::Write("data/x.hlsl", std::string(kPromisedFileBytes, ' '));
+  ScratchFolder::Write("data/Quad.ps.hlsl", std::string(kShaderSourceBytes - 1, ' '));
+  ScratchFolder::Write("data/x.hlsl", std::string(kShaderSourceBytes, ' '));
   ScratchFolder::Write("data/one.hlsl", " ");
   StageSources sources("data/Quad.ps.hlsl");
   Opened(&sources, "data/Quad.ps.hlsl");
-  for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(Opened(&sources, "x.hlsl").size(), kPromisedFileBytes) << i;
+  for (size_t i = 1; i < kStageBytes / kShaderSourceBytes; ++i)
+    ASSERT_EQ(Opened(&sources, "x.hlsl").size(), kShaderSourceBytes) << i;
   EXPECT_EQ(Opened(&sources, "one.hlsl"), " ");
   ASSERT_EQ(sources.Refusal(), "");
 
   EXPECT_EQ(Opened(&sources, "one.hlsl"), "");
   EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl and its includes come to more than " +
-                                   std::to_string(kPromisedStageBytes) + " bytes at data/one.hlsl");
+                                   std::to_string(kStageBytes) + " bytes at data/one.hlsl");
 }
 
 // A file that includes itself without end is stopped at the 257th open.
@@ -199,13 +205,14 @@ TEST_F(StageSourcesTest, AStageOpensAtMost256Files) {
   StageSources sources("data/Quad.ps.hlsl");
   const char *parent = nullptr;
   EXPECT_FALSE(Opened(&sources, "data/Quad.ps.hlsl", nullptr, &parent).empty());
-  for (size_t open = 2; open <= kPromisedOpens; ++open)
+  for (size_t open = 2; open <= kStageOpens; ++open)
     ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent, &parent).empty()) << open;
   ASSERT_EQ(sources.Refusal(), "");
 
   EXPECT_EQ(Opened(&sources, "Quad.ps.hlsl", parent), "");
-  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl opens more than 256 files with its includes: "
-                               "does data/Quad.ps.hlsl include itself?");
+  EXPECT_EQ(sources.Refusal(), "data/Quad.ps.hlsl opens more than " + std::to_string(kStageOpens) +
+                                   " files with its includes: does data/Quad.ps.hlsl include "
+                                   "itself?");
   EXPECT_EQ(Paths(sources), std::vector<std::string>{"data/Quad.ps.hlsl"});
 }
 
@@ -232,14 +239,14 @@ TEST_F(StageSourcesTest, EveryPassIsGivenWhatTheFirstReadEachCountedApart) {
   const char *parent = nullptr;
   ASSERT_FALSE(Opened(&sources, "data/Quad.ps.hlsl", nullptr, &parent).empty());
   EXPECT_EQ(Opened(&sources, "tint.hlsl"), "first");
-  for (size_t open = 3; open <= kPromisedOpens; ++open)
+  for (size_t open = 3; open <= kStageOpens; ++open)
     ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent).empty()) << open;
   ScratchFolder::Write("data/tint.hlsl", "second, and longer");
 
   sources.BeginPass();
   EXPECT_FALSE(Opened(&sources, "data/Quad.ps.hlsl").empty());
   EXPECT_EQ(Opened(&sources, "tint.hlsl"), "first");
-  for (size_t open = 3; open <= kPromisedOpens; ++open)
+  for (size_t open = 3; open <= kStageOpens; ++open)
     ASSERT_FALSE(Opened(&sources, "Quad.ps.hlsl", parent).empty()) << open;
   EXPECT_EQ(sources.Refusal(), "");
   EXPECT_EQ(Opened(&sources, "Quad.ps.hlsl", parent), "");

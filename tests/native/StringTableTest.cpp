@@ -7,6 +7,7 @@
 
 #include "SandboxFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ extern "C" {
 
 namespace {
 
-// The bound as Lua.cmake says it.
-const int kPromisedPlaces = 1 << 17;
+using promised::kStringTablePlaces;
 
 struct StringTable {
   int places = 0;
@@ -56,8 +56,9 @@ TEST_P(StringTableTest, GrowsToItsBoundAndNoFurther) {
   const std::string why = RunMaterialText(state_, kPath, GetParam().material(), TestClock::Still,
                                           ReadStringTable, &seen);
   ASSERT_EQ(why, "");
-  EXPECT_GT(seen.strings, static_cast<lu_int32>(kPromisedPlaces)) << "the case does not reach it";
-  EXPECT_EQ(seen.places, kPromisedPlaces);
+  EXPECT_GT(seen.strings, static_cast<lu_int32>(kStringTablePlaces))
+      << "the case does not reach it";
+  EXPECT_EQ(seen.places, kStringTablePlaces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, StringTableTest,

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "MaterialFixture.h"
+#include "RendererFixture.h"
 #include "graphics/shared/ReleaseAndClear.h"
+#include "graphics/shared/SharedState.h"
+#include "material/Material.h"
 
 // A device, a rendering window and an empty Material, and nothing else of
 // the renderer: the shader loaders and movement use no more. What the test
 // leaves on them is let go of after it.
-class DeviceFixture : public MaterialFixture {
+class DeviceFixture : public RendererFixture {
 protected:
   void SetUp() override {
-    MaterialFixture::SetUp();
+    RendererFixture::SetUp();
     s_direct3dDevice = FakeD3D::MakeDevice();
     s_renderingWindow = Window();
     s_material = new Material;
@@ -21,6 +23,6 @@ protected:
     ReleaseAndClear(s_vertexShaderConstantTable);
     ReleaseAndClear(s_direct3dDevice);
     s_renderingWindow = nullptr;
-    MaterialFixture::TearDown();
+    RendererFixture::TearDown();
   }
 };

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-// A renderer on fakes whose material file the test writes.
+// A renderer on fakes whose material file the test writes, beside the
+// shader sources that MaterialWith names.
 class MaterialFixture : public RendererFixture {
-public:
-  // Shader sources that the compile (the fakes') can read, at the paths that
-  // MaterialWith names.
-  static void WriteFile(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
 protected:
   void SetUp() override {
     RendererFixture::SetUp();
-    WriteFile("data/q.vs.hlsl", "float4 main(float2 p : POSITION) : POSITION { return 0; }\n");
-    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }\n");
-    WriteFile("data/q.hlsl", "float4 main() : COLOR { return 1; }\n");
+    WriteShaderSources();
   }
 
   static std::vector<std::string> CompiledPaths(const char *profile) {
@@ -51,10 +43,5 @@ protected:
       EXPECT_EQ(s_material->fragmentShader, nullptr);
     }
     return boxes[0].text;
-  }
-
-  static FakeD3D::ConstantTable *Constants(const char *profile) {
-    const auto found = FakeD3D::state.constantTables.find(profile);
-    return found == FakeD3D::state.constantTables.end() ? nullptr : found->second;
   }
 };

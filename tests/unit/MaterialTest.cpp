@@ -2,6 +2,7 @@
 #include "material/MaterialLoad.h"
 #include "tests/fakes/portable/FakeLua.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
 extern "C" {
 #include <lua.h>
@@ -43,8 +44,8 @@ TEST_F(MaterialTest, WithoutAColorTheFragmentShaderTakesItsDeclaredDefaults) {
 TEST_F(MaterialTest, BuildsTheFragmentShaderFirstFromTheNamedFilesIntoTheMaterial) {
   WriteMaterial("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
   std::filesystem::create_directory("shaders");
-  WriteFile("shaders/v.hlsl", "vertex");
-  WriteFile("shaders/p.hlsl", "fragment");
+  ScratchFolder::Write("shaders/v.hlsl", "vertex");
+  ScratchFolder::Write("shaders/p.hlsl", "fragment");
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 
@@ -70,8 +71,8 @@ class MissingPathTest : public MaterialFixture,
 TEST_P(MissingPathTest, NamesTheKeyInOneBoxAndStillBuildsTheOtherStage) {
   const MissingPathCase &c = GetParam();
   WriteMaterial(c.material);
-  WriteFile("v", "vertex");
-  WriteFile("p", "fragment");
+  ScratchFolder::Write("v", "vertex");
+  ScratchFolder::Write("p", "fragment");
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 
@@ -221,7 +222,7 @@ TEST_P(ShaderSourceTest, IsLookedAtBeforeTheCompilerIsGivenIt) {
   EXPECT_EQ(compiled, c.compiled);
 }
 
-const size_t kPromisedShaderSourceBytes = 1024 * 1024;
+using promised::kShaderSourceBytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ShaderSourceTest,
@@ -240,14 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ps_3_0 data/q.ps.hlsl"}},
         SourceCase{"ASourceAtItsCap",
                    MaterialWith(""),
-                   kPromisedShaderSourceBytes,
+                   kShaderSourceBytes,
                    "",
                    {"ps_3_0 data/q.ps.hlsl", "vs_3_0 data/q.vs.hlsl"}},
         SourceCase{"ASourceOneBytePastItsCap",
                    MaterialWith(""),
-                   kPromisedShaderSourceBytes + 1,
-                   "No Fragment Shader|The fragment shader's source data/q.ps.hlsl is 1048577 "
-                   "bytes, more than the 1048576 bytes that a shader source may have",
+                   kShaderSourceBytes + 1,
+                   "No Fragment Shader|The fragment shader's source data/q.ps.hlsl is " +
+                       std::to_string(kShaderSourceBytes + 1) + " bytes, more than the " +
+                       std::to_string(kShaderSourceBytes) + " bytes that a shader source may have",
                    {"vs_3_0 data/q.vs.hlsl"}}),
     CaseName<SourceCase>);
 

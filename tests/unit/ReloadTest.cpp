@@ -3,7 +3,9 @@
 #include "material/Watching.h"
 #include "tests/chunks/Chunk.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ protected:
 
   // A save, looked at until it is built, and taken at the next frame.
   void SaveAndTake(const std::string &path, const std::string &text) {
-    WriteFile(path, text);
+    ScratchFolder::Write(path, text);
     ASSERT_TRUE(Reloaded()) << path;
     TakeFinishedReload();
   }
@@ -71,7 +73,7 @@ TEST_F(ReloadTest, ASavedShaderIsBuiltByALookAndPutOnTheDeviceAtTheNextFrame) {
   Start();
   IDirect3DPixelShader9 *before = s_material->fragmentShader;
 
-  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
+  ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
   EXPECT_FALSE(LookForChanges(now_)) << "taken before it settled";
   ASSERT_TRUE(Reloaded());
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
@@ -88,7 +90,7 @@ TEST_F(ReloadTest, ASavedShaderIsBuiltByALookAndPutOnTheDeviceAtTheNextFrame) {
 // What a stage includes is watched as its source is: the files that its
 // last build read, at start-up and after each reload.
 TEST_F(ReloadTest, AnIncludedFileIsWatchedAsTheSourceIs) {
-  WriteFile("data/tint.hlsl", "#define TINT 1");
+  ScratchFolder::Write("data/tint.hlsl", "#define TINT 1");
   FakeD3D::state.compile["ps_3_0"].includes = {"tint.hlsl"};
   Start();
 
@@ -131,7 +133,7 @@ TEST_F(ReloadTest, ADroppedPathStandsInTheTitleAndTheStageKeepsWhatItHad) {
   EXPECT_TRUE(Said("Reloaded the fragment shader"));
 
   // The stage no longer names a file: a save of it is not looked at.
-  WriteFile("data/q.vs.hlsl", "changed");
+  ScratchFolder::Write("data/q.vs.hlsl", "changed");
   EXPECT_FALSE(Reloaded());
 }
 
@@ -202,35 +204,45 @@ protected:
 
 const DWORD kFirstFolder = WAIT_OBJECT_0 + 1;
 
+// The slow look and the settle time, in the fakes' milliseconds (a thousand
+// reads of the counter each).
+const long kSlowLookMs = 1000 / promised::kSlowLooksPerSecond;
+const long kSettleMs = std::lround(promised::kSettleSeconds * 1000);
+
+// A pass's wait as the fakes log it: on the handles, for so many ms.
+std::string Waited(const std::string &handles, long ms) {
+  return "WaitForMultipleObjects(" + handles + "; " + std::to_string(ms) + " ms)";
+}
+
 // Each folder that holds a watched file is told of once, an include's too;
 // a change there is looked at at once, and taken at its settle time; with
 // nothing told, the next look is the slow one.
 TEST_F(ReloadPassTest, AToldChangeIsLookedAtAtOnceAndTakenAtItsSettleTime) {
   std::filesystem::create_directories("data/lib");
-  WriteFile("data/lib/tint.hlsl", "#define TINT 1");
+  ScratchFolder::Write("data/lib/tint.hlsl", "#define TINT 1");
   FakeD3D::state.compile["ps_3_0"].includes = {"lib/tint.hlsl"};
   Start();
 
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 250 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, data/lib", kSlowLookMs));
   EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
             (std::vector<std::string>{"FindFirstChangeNotificationA(data)",
                                       "FindFirstChangeNotificationA(data/lib)"}));
 
-  WriteFile("data/lib/tint.hlsl", "#define TINT 0.5");
+  ScratchFolder::Write("data/lib/tint.hlsl", "#define TINT 0.5");
   Pass(kFirstFolder + 1);
   EXPECT_EQ(CallLog::Matching("FindNextChangeNotification"),
             std::vector<std::string>{"FindNextChangeNotification(data/lib)"});
   // Seen, and due at its settle time: the next wait ends there.
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 30 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, data/lib", kSettleMs));
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty()) << "taken before it settled";
-  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
   Pass(WAIT_TIMEOUT);
   EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
 
   // While the reload waits for the frame, the next look comes soon.
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 5 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, data/lib", 5));
   TakeFinishedReload();
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, data/lib; 250 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, data/lib", kSlowLookMs));
   EXPECT_EQ(CompiledPaths("ps_3_0").size(), 1u) << "one save, one reload";
 }
 
@@ -240,15 +252,15 @@ TEST_F(ReloadPassTest, AToldChangeIsLookedAtAtOnceAndTakenAtItsSettleTime) {
 TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
   FakeWin32::state.unwatchableFolders = {"data"};
   Start();
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop; 250 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop", kSlowLookMs));
 
-  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
-  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 250000};
+  ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return 0.5; }\n");
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSlowLookMs * 1000};
   FakeWin32::state.unwatchableFolders.clear();
   // The slow look is due at once, and asks for the folder again.
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data; 0 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data", 0));
   EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA(data)").size(), 1u);
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data; 30 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data", kSettleMs));
 
   FakeWin32::state.failRearm = true;
   Pass(kFirstFolder);
@@ -259,23 +271,24 @@ TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
   EXPECT_FALSE(WaitForChangesOnce());
 }
 
-// As many folders are told of as one wait holds beside the stop, 63; the
+// As many folders are told of as one wait holds beside the stop; the
 // folders past them are found by the slow look.
 TEST_F(ReloadPassTest, AsManyFoldersAreToldOfAsOneWaitHolds) {
   std::vector<std::string> includes;
   for (int folder = 0; folder < 70; ++folder) {
     const std::string name = "f" + std::to_string(folder) + "/x.hlsl";
     std::filesystem::create_directories("data/f" + std::to_string(folder));
-    WriteFile("data/" + name, "#define X 1");
+    ScratchFolder::Write("data/" + name, "#define X 1");
     includes.push_back(name);
   }
   FakeD3D::state.compile["ps_3_0"].includes = includes;
   Start();
 
   const std::string wait = Pass(WAIT_TIMEOUT);
-  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA").size(), 63u);
-  EXPECT_EQ(std::count(wait.begin(), wait.end(), ','), 63) << wait;
-  EXPECT_NE(wait.find("; 250 ms)"), std::string::npos) << wait;
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA").size(), promised::kToldFolders);
+  EXPECT_EQ(static_cast<size_t>(std::count(wait.begin(), wait.end(), ',')), promised::kToldFolders)
+      << wait;
+  EXPECT_NE(wait.find("; " + std::to_string(kSlowLookMs) + " ms)"), std::string::npos) << wait;
 }
 
 // 500 saves in a few seconds, each told of as it comes, 5 ms apart: none
@@ -284,12 +297,13 @@ TEST_F(ReloadPassTest, FiveHundredSavesInAFewSecondsGiveOneReload) {
   Start();
   Pass(WAIT_TIMEOUT);
   for (int save = 0; save < 500; ++save) {
-    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return " + std::to_string(save) + "; }\n");
+    ScratchFolder::Write("data/q.ps.hlsl",
+                         "float4 main() : COLOR { return " + std::to_string(save) + "; }\n");
     FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 5000};
     Pass(kFirstFolder);
   }
   EXPECT_TRUE(FakeD3D::state.compileCalls.empty()) << "built before the saves ended";
-  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
   Pass(WAIT_TIMEOUT);
   Pass(WAIT_TIMEOUT);
   EXPECT_EQ(CompiledPaths("ps_3_0").size(), 1u);
@@ -302,27 +316,26 @@ TEST_F(ReloadPassTest, FiveHundredSavesInAFewSecondsGiveOneReload) {
 // folder that holds no watched file any more is not.
 TEST_F(ReloadPassTest, AFolderThatASaveNamesIsToldOfFromThenOn) {
   std::filesystem::create_directories("shaders");
-  WriteFile("shaders/q.ps.hlsl", "float4 main() : COLOR { return 1; }\n");
+  ScratchFolder::Write("shaders/q.ps.hlsl", "float4 main() : COLOR { return 1; }\n");
   Start();
   Pass(WAIT_TIMEOUT);
 
   WriteMaterial("return { vs_path = 'shaders/q.ps.hlsl', ps_path = 'shaders/q.ps.hlsl' }");
   Pass(kFirstFolder);
-  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + 30000};
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
   Pass(WAIT_TIMEOUT);
   ASSERT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"shaders/q.ps.hlsl"});
   TakeFinishedReload();
-  EXPECT_EQ(Pass(WAIT_TIMEOUT), "WaitForMultipleObjects(stop, data, shaders; 250 ms)");
+  EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, shaders", kSlowLookMs));
   EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
             std::vector<std::string>{"FindFirstChangeNotificationA(shaders)"});
 }
 
 struct RuleCase {
   const char *name;
-  // The fragment source that the saved material names, made before the
-  // save as its name says (past its cap, a folder, missing, or a plain
-  // source); none for a material that is itself refused.
-  const char *path;
+  // Makes what the saved material names before the save: its fragment
+  // source past its cap, a folder, a plain source, or nothing.
+  std::function<void()> make;
   std::string text;
   std::string title;
   // Whether the fragment stage reaches the compiler: only a source that the
@@ -339,16 +352,7 @@ TEST_P(ReloadRuleTest, HoldsASaveToTheStartUpsRules) {
   Start();
   IDirect3DPixelShader9 *fragment = s_material->fragmentShader;
   ASSERT_NE(fragment, nullptr);
-  if (GetParam().path == std::string("data/Big.ps.hlsl"))
-    WriteFile(GetParam().path, std::string(1024 * 1024 + 1, ' '));
-  else if (GetParam().path == std::string("data/Folder.ps.hlsl"))
-    std::filesystem::create_directory(GetParam().path);
-  else if (*GetParam().path != '\0' && GetParam().path != std::string("data/Missing.ps.hlsl"))
-    WriteFile(GetParam().path, "float4 main() : COLOR { return 1; }");
-  FakeD3D::state.compile["ps_3_0"].includes = {"Huge.hlsl"};
-  if (std::string(GetParam().name) == "AnIncludePastItsCap")
-    WriteFile("data/Huge.hlsl", std::string(1024 * 1024 + 1, ' '));
-
+  GetParam().make();
   const size_t compilesBefore = FakeD3D::state.compileCalls.size();
 
   SaveAndTake("data/DefaultMaterial.mat.lua", GetParam().text);
@@ -373,33 +377,58 @@ std::string Naming(const std::string &path) {
   return "return { vs_path = 'data/q.vs.hlsl', ps_path = '" + path + "' }";
 }
 
+using promised::kMaterialFileBytes;
+using promised::kShaderSourceBytes;
+
+// What a row makes before its save.
+void Nothing() {}
+void PlainSource(const std::string &path) {
+  ScratchFolder::Write(path, "float4 main() : COLOR { return 1; }");
+}
+void PastItsCap(const std::string &path) {
+  ScratchFolder::Write(path, std::string(kShaderSourceBytes + 1, ' '));
+}
+
 const std::string kFragment = "My Game Window - fragment shader: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReloadRuleTest,
     ::testing::Values(
-        RuleCase{"AMaterialPastItsCap", "", "return {}" + std::string(1024 * 1024, ' '),
-                 "My Game Window - material: data/DefaultMaterial.mat.lua is 1048585 bytes, "
-                 "more than the 1048576 bytes"},
-        RuleCase{"ARunawayMaterial", "", "while true do end",
+        RuleCase{"AMaterialPastItsCap", Nothing, "return {}" + std::string(kMaterialFileBytes, ' '),
+                 "My Game Window - material: data/DefaultMaterial.mat.lua is " +
+                     std::to_string(kMaterialFileBytes + 9) + " bytes, more than the " +
+                     std::to_string(kMaterialFileBytes) + " bytes"},
+        RuleCase{"ARunawayMaterial", Nothing, "while true do end",
                  "My Game Window - material: data/DefaultMaterial.mat.lua:1: stopped after"},
-        RuleCase{"ADamagedChunk", "", JumpOut(),
+        RuleCase{"ADamagedChunk", Nothing, JumpOut(),
                  "My Game Window - material: data/DefaultMaterial.mat.lua: damaged precompiled "
                  "chunk"},
-        RuleCase{"AZeroByteInTheSourcesPath", "data/q.ps.hlsl", Naming("data/q.ps.hlsl\\0x"),
+        RuleCase{"AZeroByteInTheSourcesPath", [] { PlainSource("data/q.ps.hlsl"); },
+                 Naming("data/q.ps.hlsl\\0x"),
                  kFragment + "The fragment shader's source data/q.ps.hlsl x has a zero byte"},
-        RuleCase{"ASourcePastItsCap", "data/Big.ps.hlsl", Naming("data/Big.ps.hlsl"),
-                 kFragment + "The fragment shader's source data/Big.ps.hlsl is 1048577 bytes"},
-        RuleCase{"ASourceThatIsAFolder", "data/Folder.ps.hlsl", Naming("data/Folder.ps.hlsl"),
+        RuleCase{"ASourcePastItsCap", [] { PastItsCap("data/Big.ps.hlsl"); },
+                 Naming("data/Big.ps.hlsl"),
+                 kFragment + "The fragment shader's source data/Big.ps.hlsl is " +
+                     std::to_string(kShaderSourceBytes + 1) + " bytes"},
+        RuleCase{"ASourceThatIsAFolder",
+                 [] { std::filesystem::create_directory("data/Folder.ps.hlsl"); },
+                 Naming("data/Folder.ps.hlsl"),
                  kFragment + "The fragment shader's source data/Folder.ps.hlsl is a folder"},
         // Not given to the compiler: the compiler's words for a source that
         // it cannot open.
-        RuleCase{"ASourceThatCannotBeOpened", "data/Missing.ps.hlsl",
-                 Naming("data/Missing.ps.hlsl"),
+        RuleCase{"ASourceThatCannotBeOpened", Nothing, Naming("data/Missing.ps.hlsl"),
                  kFragment + "DirectX failed to compiled the fragment shader from the file "
                              "data/Missing.ps.hlsl"},
-        RuleCase{"AnIncludePastItsCap", "data/New.ps.hlsl", Naming("data/New.ps.hlsl"),
-                 kFragment + "data/Huge.hlsl is 1048577 bytes", true}),
+        RuleCase{"AnIncludePastItsCap",
+                 [] {
+                   PlainSource("data/New.ps.hlsl");
+                   PastItsCap("data/Huge.hlsl");
+                   FakeD3D::state.compile["ps_3_0"].includes = {"Huge.hlsl"};
+                 },
+                 Naming("data/New.ps.hlsl"),
+                 kFragment + "data/Huge.hlsl is " + std::to_string(kShaderSourceBytes + 1) +
+                     " bytes",
+                 true}),
     CaseName<RuleCase>);
 
 TEST_F(ReloadTest, AThreadThatCannotBeStartedWatchesNothingAndSaysSo) {
@@ -411,7 +440,7 @@ TEST_F(ReloadTest, AThreadThatCannotBeStartedWatchesNothingAndSaysSo) {
   EXPECT_EQ(FakeWin32::state.debugOutput,
             std::vector<std::string>{"The material and shader files are not watched: no thread "
                                      "could be started for it\n"});
-  WriteFile("data/q.ps.hlsl", "changed");
+  ScratchFolder::Write("data/q.ps.hlsl", "changed");
   EXPECT_FALSE(Reloaded());
   TakeFinishedReload();
   StopWatching();

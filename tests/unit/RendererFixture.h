@@ -40,6 +40,12 @@ protected:
     std::ofstream("data/DefaultMaterial.mat.lua", std::ios::binary) << text;
   }
 
+  // The constant table that the fakes made last for the profile, or none.
+  static FakeD3D::ConstantTable *Constants(const char *profile) {
+    const auto found = FakeD3D::state.constantTables.find(profile);
+    return found == FakeD3D::state.constantTables.end() ? nullptr : found->second;
+  }
+
   static std::vector<std::string> ReleasesAndUnbinds() {
     std::vector<std::string> found;
     for (const std::string &entry : CallLog::Entries())

@@ -1,14 +1,22 @@
 #include "material/Shaders.h"
 #include "DeviceFixture.h"
+#include "MaterialFixture.h"
 #include "graphics/shared/ErrorBox.h"
 #include "graphics/text/BoxText.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/MaterialText.h"
 
 namespace {
 
-// The loaders on a device and its window, all that they use.
+// The loaders on a device and its window, all that they use, and the
+// shader sources that they are given.
 class ShadersTest : public DeviceFixture {
 protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    WriteShaderSources();
+  }
+
   static std::vector<std::string> Boxes() {
     std::vector<std::string> boxes;
     for (const auto &box : FakeWin32::state.messageBoxes)
@@ -250,9 +258,9 @@ class GivenToTheCompilerTest : public ShadersTest,
 
 TEST_P(GivenToTheCompilerTest, IsCheckedBeforeItIsParsed) {
   const GivenCase &c = GetParam();
-  WriteFile("data/q.ps.hlsl", c.source);
+  ScratchFolder::Write("data/q.ps.hlsl", c.source);
   if (!c.include.empty())
-    WriteFile("data/x.hlsl", c.include);
+    ScratchFolder::Write("data/x.hlsl", c.include);
   FakeD3D::state.preprocessed = c.preprocessed;
   FakeD3D::state.failPreprocess = c.preprocessFails;
   IDirect3DPixelShader9 *shader = nullptr;
@@ -314,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The compile is given the bytes that the first read checked, though the
 // file changed between the passes.
 TEST_F(ShadersTest, TheCompileReadsWhatThePreprocessorsPassRead) {
-  WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }");
+  ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }");
   FakeD3D::state.beforeCompile = [] {
-    WriteFile("data/q.ps.hlsl", "float4 main() : COLOR { return " + kLongName + "; }");
+    ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return " + kLongName + "; }");
   };
   IDirect3DPixelShader9 *shader = nullptr;
 
@@ -338,7 +346,7 @@ TEST_F(ShadersTest, AShaderPathPastItsBoundIsNotGivenToTheCompiler) {
   }
   path += std::string(385 - path.size() - 5, 'q') + ".hlsl";
   ASSERT_EQ(path.size(), 385u);
-  WriteFile(path, "float4 main() : COLOR { return 1; }");
+  ScratchFolder::Write(path, "float4 main() : COLOR { return 1; }");
   IDirect3DPixelShader9 *shader = nullptr;
 
   EXPECT_FALSE(LoadFragmentShader(path, kNoColor, &shader));
