@@ -79,6 +79,19 @@ def check_fits(box):
         "a box at %r, off the %dx%d screen" % (box["rect"], screen_width, screen_height)
 
 
+def dismiss_the_only_box(game):
+    """Presses the box's OK: no second box follows, and the program runs on."""
+    game.press_ok()
+    assert game.next_box() is None, "a second box followed"
+    assert game.running(), "the program ended after the box"
+
+
+def dismiss_the_only_box_and_close(game):
+    dismiss_the_only_box(game)
+    game.close()
+    assert game.exit_code() == 0
+
+
 def boxed_once(game, caption, start):
     """The one box of the start-up, checked to start so, fit the smallest
     screen and be the only one; the program runs on."""
@@ -87,9 +100,7 @@ def boxed_once(game, caption, start):
     assert box["caption"] == caption, box
     assert box["text"].startswith(start), box["text"]
     check_fits(box)
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running(), "the program ended after the box"
+    dismiss_the_only_box(game)
     return box
 
 
@@ -156,3 +167,20 @@ class Watched:
         # Within a second: a window held by a run of 2 s would miss it, a
         # busy machine's does not.
         return self.game.command("answers 1000", 10)["answered"]
+
+    def save_broken(self, name, text, last_good):
+        """Saves a file that does not build: the title that says why, once
+        the window has answered and the last good picture (last_good of
+        the image) is seen to stay."""
+        self.write(name, text)
+        title = self.wait_for_title(lambda t: t != TITLE)
+        assert self.answers(), "the window did not answer after a broken save"
+        assert last_good(self.game.client()), "a broken save did not keep the last good picture"
+        return title
+
+    def save_mended(self, name, text, shown=default_tint):
+        """Saves a file that builds again: the title says nothing more, and
+        the picture (shown of the image) comes back."""
+        self.write(name, text)
+        assert self.wait_for_title(lambda t: t == TITLE) == TITLE
+        assert shown(self.game.wait_for_client(shown, SHOWN_BOUND_S))

@@ -92,16 +92,11 @@ def test_a_saved_include_shows_a_broken_one_keeps_the_picture_and_says_why(tinte
         SHOWN_BOUND_S, centre(image))
     assert tinted.title() == TITLE
 
-    tinted.write("tint.hlsl", BROKEN_TINT)
-    title = tinted.wait_for_title(lambda t: t != TITLE)
+    title = tinted.save_broken("tint.hlsl", BROKEN_TINT, green_quad)
     assert title.startswith(TITLE + " - fragment shader: "), title
     assert "g_undeclared" in title, title
-    assert tinted.answers(), "the window did not answer after a broken save"
-    assert green_quad(game.client()), "a broken save did not keep the last good picture"
 
-    tinted.write("tint.hlsl", WHITE_TINT)
-    assert tinted.wait_for_title(lambda t: t == TITLE) == TITLE
-    assert default_tint(game.wait_for_client(default_tint, SHOWN_BOUND_S))
+    tinted.save_mended("tint.hlsl", WHITE_TINT)
     game.close()
     assert game.exit_code() == 0
 

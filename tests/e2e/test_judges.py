@@ -8,7 +8,7 @@ import time
 import pytest
 
 from harness.game import Game, processes_running
-from harness.pictures import (check_picture, close_color, corner_points, expected_corners,
+from harness.pictures import (check_picture, close_color, expected_corners,
                               is_black, quad_bounds, quad_shown)
 from harness.screen import Image
 

@@ -13,7 +13,8 @@ from harness import paths
 from harness.paths import REPO
 from harness.pictures import TINT, check_picture, quad_bounds, quad_shown
 from materials import FRAGMENT_PREFIX, LUA_PREFIX, MIB, VERTEX_PREFIX, box_after_window, \
-    check_fits, material, material_past_its_cap, shader_past_its_cap, with_material
+    check_fits, dismiss_the_only_box_and_close, material, material_past_its_cap, \
+    shader_past_its_cap, with_material
 from promised import MATERIAL_FILE_BYTES, MATERIAL_SECONDS
 
 def colliding_constants(count):
@@ -125,11 +126,7 @@ def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
         assert box["text"] == text, box["text"]
     assert box["icon"] == "error" and box["owner"] == window["hwnd"], box
     game.check_box_drawn(box)
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running(), "the program ended after the box"
-    game.close()
-    assert game.exit_code() == 0
+    dismiss_the_only_box_and_close(game)
 
 
 ALLOWED_CAPTIONS = {"No Material", "No Fragment Shader", "No Vertex Shader"}
@@ -248,11 +245,7 @@ def test_what_once_outran_the_bounds_costs_one_box_within_them(launch, content, 
     # The box's start: where a line is long, the box cuts it.
     assert box["text"].startswith(text), box["text"]
     check_fits(box)
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running()
-    game.close()
-    assert game.exit_code() == 0
+    dismiss_the_only_box_and_close(game)
 
 
 def breaks_closed_at_a_loops_end(count=32000):
@@ -314,11 +307,7 @@ def test_a_shader_source_that_must_not_be_compiled_costs_its_stages_box(launch, 
     assert box["owner"] == window["hwnd"], box
     # No more than an honest run holds: nothing of the source was read.
     assert game.resident_bytes("VmHWM") < 256 * MIB
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running()
-    game.close()
-    assert game.exit_code() == 0
+    dismiss_the_only_box_and_close(game)
 
 
 @pytest.mark.parametrize("content, must_report",
@@ -401,11 +390,7 @@ def test_a_runaway_material_is_stopped_with_one_box_and_the_program_runs_on(
     assert box["text"].startswith(LUA_PREFIX) and message in box["text"], box["text"]
     assert box["icon"] == "error", box
     game.check_box_drawn(box)
-    game.press_ok()
-    assert game.next_box() is None, "a second box followed"
-    assert game.running(), "the program did not survive the material"
-    game.close()
-    assert game.exit_code() == 0
+    dismiss_the_only_box_and_close(game)
 
 
 def test_a_material_file_past_its_cap_gets_one_box_at_once(launch, tmp_path):

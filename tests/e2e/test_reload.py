@@ -38,17 +38,12 @@ def test_a_saved_fragment_shader_shows_a_broken_one_keeps_the_picture_a_mended_o
         SHOWN_BOUND_S, centre(image))
     assert watched.title() == TITLE
 
-    watched.write("Quad.ps.hlsl", BROKEN_SHADER)
-    title = watched.wait_for_title(lambda t: t != TITLE)
+    title = watched.save_broken("Quad.ps.hlsl", BROKEN_SHADER, green)
     assert re.fullmatch(TITLE + r" - fragment shader: data/Quad\.ps\.hlsl:3:\d+: .+",
                         title), title
-    assert watched.answers(), "the window did not answer after a broken save"
-    assert green(game.client()), "a broken save did not keep the last good picture"
     assert watched.said("DirectX failed to compiled the fragment shader") == 1
 
-    watched.write("Quad.ps.hlsl", original)
-    assert watched.wait_for_title(lambda t: t == TITLE) == TITLE
-    assert default_tint(game.wait_for_client(default_tint, SHOWN_BOUND_S))
+    watched.save_mended("Quad.ps.hlsl", original)
     game.close()
     assert game.exit_code() == 0
 

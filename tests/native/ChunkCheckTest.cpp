@@ -48,7 +48,7 @@ class DamagedChunkTest : public SandboxFixture, public ::testing::WithParamInter
 TEST_P(DamagedChunkTest, IsRefusedAndSaysWhy) {
   ChunkFunction main = ValidMaterial();
   GetParam().damage(main);
-  WriteMaterial(ChunkWriter::Write(main));
+  UseMaterialText(ChunkWriter::Write(main));
 
   const std::string text = Refused();
   EXPECT_NE(text.find("damaged precompiled chunk"), std::string::npos) << text;
@@ -323,7 +323,7 @@ TEST_P(ValidBuiltChunkTest, IsRead) {
   }
   const std::string chunk = ChunkWriter::Write(main);
   EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
-  WriteMaterial(chunk);
+  UseMaterialText(chunk);
 
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(fields_.vertexShaderPath, "data/v.hlsl");
@@ -348,7 +348,7 @@ class ChunkEdgeTest : public SandboxFixture, public ::testing::WithParamInterfac
 TEST_P(ChunkEdgeTest, TheLimitIsReadAndOnePastItRefused) {
   ChunkFunction main = ValidMaterial();
   GetParam().change(main);
-  WriteMaterial(ChunkWriter::Write(main));
+  UseMaterialText(ChunkWriter::Write(main));
   if (GetParam().why == nullptr) {
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(fields_.fragmentShaderPath, "data/p.hlsl");
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChunkCheckTest, ATruncatedBuiltChunkIsRefused) {
   const std::string chunk = ChunkWriter::Write(ValidMaterial());
-  WriteMaterial(chunk.substr(0, chunk.size() / 2));
+  UseMaterialText(chunk.substr(0, chunk.size() / 2));
 
   const std::string why = Refused();
   EXPECT_NE(why.find("truncated"), std::string::npos) << why;
@@ -406,7 +406,7 @@ TEST_F(ChunkCheckTest, ANegativeCountIsRefused) {
   const size_t codeCount = 18 + 2 * sizeof(int) + 3;
   const int negative = -1;
   chunk.replace(codeCount, sizeof(int), reinterpret_cast<const char *>(&negative), sizeof(int));
-  WriteMaterial(chunk);
+  UseMaterialText(chunk);
 
   EXPECT_NE(Refused().find("damaged precompiled chunk:\na count is negative"), std::string::npos);
 }
@@ -455,7 +455,7 @@ TEST_P(LuacChunkTest, IsAcceptedAndReadInFull) {
   const std::string chunk = Dumped(GetParam().source);
   ASSERT_FALSE(chunk.empty());
   EXPECT_EQ(CheckPrecompiledChunk(chunk.data(), chunk.size()), "");
-  WriteMaterial(chunk);
+  UseMaterialText(chunk);
 
   EXPECT_EQ(Run(), "");
   EXPECT_TRUE(fields_.hasVertexShaderPath);

@@ -23,7 +23,7 @@ struct ColorCase {
 class ColorRulesTest : public SandboxFixture, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(ColorRulesTest, EachEntryBecomesAnInteger) {
-  WriteMaterial(MaterialWith(GetParam().colorLine));
+  UseMaterialText(MaterialWith(GetParam().colorLine));
 
   ASSERT_EQ(Run(), "");
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<ColorCase>);
 
 TEST_F(MaterialFieldsTest, WithoutAColorNoneIsGiven) {
-  WriteMaterial(MaterialWith(""));
+  UseMaterialText(MaterialWith(""));
 
   ASSERT_EQ(Run(), "");
 
@@ -62,7 +62,7 @@ TEST_F(MaterialFieldsTest, WithoutAColorNoneIsGiven) {
 }
 
 TEST_F(MaterialFieldsTest, TheNamedPathsAreReadAndOtherKeysIgnored) {
-  WriteMaterial("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
+  UseMaterialText("return { vs_path = 'shaders/v.hlsl', ps_path = 'shaders/p.hlsl', other = 1 }");
 
   ASSERT_EQ(Run(), "");
 
@@ -73,7 +73,7 @@ TEST_F(MaterialFieldsTest, TheNamedPathsAreReadAndOtherKeysIgnored) {
 }
 
 TEST_F(MaterialFieldsTest, ANumberPathIsTakenAsItsText) {
-  WriteMaterial("return { vs_path = 5, ps_path = 2.5 }");
+  UseMaterialText("return { vs_path = 5, ps_path = 2.5 }");
 
   // The run collects everything once it is over, and the freed memory is
   // overwritten: a path that pointed into Lua would no longer read so.
@@ -85,7 +85,7 @@ TEST_F(MaterialFieldsTest, ANumberPathIsTakenAsItsText) {
 
 TEST_F(MaterialFieldsTest, APathIsCopiedWholeWithAZeroByteInIt) {
   // As a C string it would end at the zero, and name another file.
-  WriteMaterial("return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl\\0anything' }");
+  UseMaterialText("return { vs_path = 'data/q.vs.hlsl', ps_path = 'data/q.ps.hlsl\\0anything' }");
 
   ASSERT_EQ(Run(), "");
 
@@ -101,7 +101,7 @@ struct PathCase {
 class PathFieldTest : public SandboxFixture, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathFieldTest, IsTextOnlyWhereTheTableGivesText) {
-  WriteMaterial(GetParam().material);
+  UseMaterialText(GetParam().material);
 
   ASSERT_EQ(Run(), "");
 
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<PathCase>);
 
 TEST_F(MaterialFieldsTest, TheLastOfSeveralReturnedValuesIsTheMaterialAndNoneStaysBehind) {
-  WriteMaterial("local big = {} for i = 1, 1000 do big[i] = i end\n"
-                "return 7, big, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
+  UseMaterialText("local big = {} for i = 1, 1000 do big[i] = i end\n"
+                  "return 7, big, { vs_path = 'a.hlsl', ps_path = 'b.hlsl' }");
   lua_pushinteger(state_, 1);
   const int stackBefore = lua_gettop(state_);
 
@@ -138,7 +138,7 @@ TEST_F(MaterialFieldsTest, ManyReturnedValuesBeforeTheTableAreRead) {
   std::string values;
   for (int i = 0; i < 200; ++i)
     values += std::to_string(i) + ", ";
-  WriteMaterial("return " + values + "{ vs_path = 'v', ps_path = 'p' }");
+  UseMaterialText("return " + values + "{ vs_path = 'v', ps_path = 'p' }");
 
   ASSERT_EQ(Run(), "");
 
@@ -150,12 +150,12 @@ TEST_F(MaterialFieldsTest, TablesThatGrowKeepEveryKeyInItsPlace) {
   // part as the table grows; keys that are no index stay in the hash part.
   // A key lost or misplaced in a rebuild is nil to arithmetic, an error; a
   // value moved to another key changes the sum.
-  WriteMaterial("local t = {}\n"
-                "for i = 300, 1, -1 do t[i] = i end\n"
-                "for i = 1, 300 do t[i + 0.5] = -i; t['k' .. i] = i; t[-i] = i end\n"
-                "local sum = 0\n"
-                "for i = 1, 300 do sum = sum + t[i] - t[i + 0.5] + t['k' .. i] + t[-i] end\n"
-                "return { vs_path = 'v', ps_path = 'p', color = { sum - 180600, #t, 0 } }");
+  UseMaterialText("local t = {}\n"
+                  "for i = 300, 1, -1 do t[i] = i end\n"
+                  "for i = 1, 300 do t[i + 0.5] = -i; t['k' .. i] = i; t[-i] = i end\n"
+                  "local sum = 0\n"
+                  "for i = 1, 300 do sum = sum + t[i] - t[i + 0.5] + t['k' .. i] + t[-i] end\n"
+                  "return { vs_path = 'v', ps_path = 'p', color = { sum - 180600, #t, 0 } }");
 
   ASSERT_EQ(Run(), "");
 

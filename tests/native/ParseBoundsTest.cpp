@@ -180,7 +180,7 @@ class ParseGapTest : public SandboxFixture, public ::testing::WithParamInterface
 TEST_P(ParseGapTest, NoStepIsOutOfTheClocksReach) {
   const std::string file = GetParam().file();
   ASSERT_LE(file.size(), kMaterialFileBytes);
-  WriteMaterial(file);
+  UseMaterialText(file);
   GapClock::Reset();
   std::string why;
 
@@ -302,7 +302,7 @@ using ParseBoundsTest = SandboxFixture;
 // its value. The search stops short of the program's stack, and a name it
 // could not find is "?", as Lua writes one.
 TEST_F(ParseBoundsTest, ANameIsSearchedForNoDeeperThanTheStackAllows) {
-  WriteMaterial(ChunkOfKeysKeyedByTheOneBefore());
+  UseMaterialText(ChunkOfKeysKeyedByTheOneBefore());
   std::string why;
 
   size_t used = 0;
@@ -323,7 +323,7 @@ class QuotedTextTest : public SandboxFixture, public ::testing::WithParamInterfa
 // Lua's messages quote the file's own text: at most its first 40 bytes, and
 // how many more there were.
 TEST_P(QuotedTextTest, QuotesItsStartAndSaysWhatWasLeftOut) {
-  WriteMaterial(GetParam().file);
+  UseMaterialText(GetParam().file);
 
   EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua:" + GetParam().said);
 }
@@ -384,10 +384,10 @@ TEST_P(DeepestNestingTest, IsReadWellInsideTheStackAndOneLevelMoreIsRefused) {
   int read = 0, refused = 400;
   while (refused - read > 1) {
     const int depth = (read + refused) / 2;
-    WriteMaterial(Nested(GetParam(), depth));
+    UseMaterialText(Nested(GetParam(), depth));
     (Run().empty() ? read : refused) = depth;
   }
-  WriteMaterial(Nested(GetParam(), read));
+  UseMaterialText(Nested(GetParam(), read));
   std::string why = "not run";
   size_t used = 0;
   ASSERT_TRUE(OnTheProgramsStack([&] { why = Run(); }, &used));
@@ -397,7 +397,7 @@ TEST_P(DeepestNestingTest, IsReadWellInsideTheStackAndOneLevelMoreIsRefused) {
   EXPECT_LT(used, kProgramsStackBytes / 2);
 
   // The limit is the parser's own, of its C levels.
-  WriteMaterial(Nested(GetParam(), read + 1));
+  UseMaterialText(Nested(GetParam(), read + 1));
   why = Refused();
   EXPECT_NE(why.find("C levels (limit is 200)"), std::string::npos) << why;
 }

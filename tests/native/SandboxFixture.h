@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -70,7 +70,8 @@ class SandboxFixture : public ::testing::Test {
 public:
   static constexpr const char *kPath = "data/DefaultMaterial.mat.lua";
 
-  void WriteMaterial(const std::string &text) {
+  // The text that Run runs, as the material file's, without a file.
+  void UseMaterialText(const std::string &text) {
     text_ = text;
   }
 

@@ -35,7 +35,7 @@ struct StartCase {
 class SkippedStartTest : public SandboxFixture, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(SkippedStartTest, IsSkippedAsLuaSkipsIt) {
-  WriteMaterial(GetParam().start + MaterialWith("color = { 1, 2, 3 }"));
+  UseMaterialText(GetParam().start + MaterialWith("color = { 1, 2, 3 }"));
 
   ASSERT_EQ(Run(), "");
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, SkippedStartTest,
                          CaseName<StartCase>);
 
 TEST_F(SandboxTest, ASkippedFirstLineStillCountsInLineNumbers) {
-  WriteMaterial("#!/usr/bin/lua\nlocal t = nil\nreturn t.x");
+  UseMaterialText("#!/usr/bin/lua\nlocal t = nil\nreturn t.x");
 
   // The error is on the file's third line.
   EXPECT_NE(Refused().find("data/DefaultMaterial.mat.lua:3: attempt to index local 't'"),
@@ -64,7 +64,7 @@ TEST_F(SandboxTest, APrecompiledChunkIsAcceptedBehindAFirstLineOfHash) {
   ASSERT_FALSE(chunk.empty());
   for (const std::string start : {"", "#!/usr/bin/lua\n"}) {
     // luaL_loadfile drops the line and its break when a chunk follows.
-    WriteMaterial(start + chunk);
+    UseMaterialText(start + chunk);
 
     EXPECT_EQ(Run(), "") << start;
     EXPECT_EQ(fields_.vertexShaderPath, "pre.vs") << start;
@@ -83,7 +83,7 @@ class BrokenFileTest : public SandboxFixture,
 
 TEST_P(BrokenFileTest, IsRefusedWithLuasMessageAndLeavesTheStateAsItWas) {
   if (GetParam().exists)
-    WriteMaterial(GetParam().content);
+    UseMaterialText(GetParam().content);
   else
     WriteMaterialFile();
   const int stackBefore = lua_gettop(state_);
@@ -146,7 +146,7 @@ struct RunawayCase {
 class RunawayTest : public SandboxFixture, public ::testing::WithParamInterface<RunawayCase> {};
 
 TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
-  WriteMaterial(GetParam().file);
+  UseMaterialText(GetParam().file);
   FakeLua::peakHeldBytes = FakeLua::heldBytes;
   const int stackBefore = lua_gettop(state_);
 
@@ -161,7 +161,7 @@ TEST_P(RunawayTest, IsStoppedAndLeavesAStateThatReadsTheNextFile) {
   // lives for the process, reads the next file in full.
   EXPECT_EQ(lua_gethook(state_), nullptr);
   EXPECT_EQ(lua_gettop(state_), stackBefore);
-  WriteMaterial(MaterialWith("color = { 1, 2, 3 }"));
+  UseMaterialText(MaterialWith("color = { 1, 2, 3 }"));
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(fields_.color[2], 3);
 }
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The state lives for the process, and each run of it starts from an empty
 // global table: the same text gives the same material every time.
 TEST_F(SandboxTest, EachRunStartsFromAnEmptyGlobalTable) {
-  WriteMaterial("count = (count or 0) + 1\n" + MaterialWith("color = { count, 0, 0 }"));
+  UseMaterialText("count = (count or 0) + 1\n" + MaterialWith("color = { count, 0, 0 }"));
   for (int run = 0; run < 3; ++run) {
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(fields_.color[0], 1) << "run " << run;
@@ -220,10 +220,10 @@ TEST_P(BookkeepingTest, IsPutBackAfterEveryRun) {
   const std::string honest = "local a = 1\nlocal x = " + std::string(190, '(') + "a" +
                              std::string(190, ')') + "\n" + MaterialWith("color = { 1, 2, 3 }");
   for (int run = 0; run < GetParam().runs; ++run) {
-    WriteMaterial(GetParam().raises);
+    UseMaterialText(GetParam().raises);
     const std::string why = Refused();
     ASSERT_NE(why.find(GetParam().said), std::string::npos) << "run " << run << ": " << why;
-    WriteMaterial(honest);
+    UseMaterialText(honest);
     ASSERT_EQ(Run(), "") << "run " << run;
     ASSERT_EQ(fields_.color[2], 3);
   }
@@ -262,7 +262,7 @@ class InsideTheBoundsTest : public SandboxFixture,
                             public ::testing::WithParamInterface<BusyCase> {};
 
 TEST_P(InsideTheBoundsTest, IsReadInFull) {
-  WriteMaterial(GetParam().file);
+  UseMaterialText(GetParam().file);
 
   ASSERT_EQ(Run(), "");
 
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SandboxBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHowLong) {
   // Each instruction may be slow on its own: the clock stops such a run
   // before its instructions run out, at the first look past 2 s.
-  WriteMaterial("while true do end");
+  UseMaterialText("while true do end");
 
   EXPECT_EQ(Refused(TestClock::Stepping(0.001)),
             "data/DefaultMaterial.mat.lua:1: stopped after 2.0 s:\na material file must return "
@@ -311,7 +311,7 @@ TEST_F(SandboxBoundsTest, AnInstructionsWorthOfTimeIsStoppedByTheClockAndSaysHow
 TEST_F(SandboxBoundsTest, TheClockIsLookedAtWithinAFewDozenInstructions) {
   // A clock that stands still: the run is stopped by its count of
   // instructions, and each look at the clock is counted.
-  WriteMaterial("while true do end");
+  UseMaterialText("while true do end");
 
   EXPECT_NE(Refused(TestClock::Stepping(0)).find(kOutOfInstructions), std::string::npos);
 
@@ -333,7 +333,7 @@ std::string CommentsThenATable() {
 
 TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
   // Looks 0.1 s apart.
-  WriteMaterial(CommentsThenATable());
+  UseMaterialText(CommentsThenATable());
 
   EXPECT_EQ(Refused(TestClock::Stepping(0.1)),
             "data/DefaultMaterial.mat.lua: stopped after 2.1 s of reading it:\na material file "
@@ -347,12 +347,12 @@ TEST_F(SandboxBoundsTest, AParseIsStoppedByTheClockWhileTheFileIsRead) {
 TEST_F(SandboxBoundsTest, AStoppedRunSaysTheTimeItTookNotTheBound) {
   // Looks 0.37 s apart: the first past the 2 s bound is at 2.22 s, which a
   // text that gave the bound, or the time of the look before, would not say.
-  WriteMaterial("while true do end");
+  UseMaterialText("while true do end");
   EXPECT_EQ(Refused(TestClock::Stepping(0.37)),
             "data/DefaultMaterial.mat.lua:1: stopped after 2.2 s:\na material file must return "
             "its table without running so long");
 
-  WriteMaterial(CommentsThenATable());
+  UseMaterialText(CommentsThenATable());
   EXPECT_EQ(Refused(TestClock::Stepping(0.37)),
             "data/DefaultMaterial.mat.lua: stopped after 2.2 s of reading it:\na material file "
             "must be read and run within 2 s");
@@ -360,8 +360,8 @@ TEST_F(SandboxBoundsTest, AStoppedRunSaysTheTimeItTookNotTheBound) {
 
 TEST_F(SandboxBoundsTest, ATextThatCannotBeCopiedIsALuaErrorNotAnException) {
   // A path of 128 KiB, whose copy the C++ heap refuses.
-  WriteMaterial("local s = 'v' for i = 1, 17 do s = s .. s end\n"
-                "return { vs_path = s, ps_path = 'p' }");
+  UseMaterialText("local s = 'v' for i = 1, 17 do s = s .. s end\n"
+                  "return { vs_path = s, ps_path = 'p' }");
   AllocationCounter::FailLargerThan(64 * 1024);
 
   const std::string why = Run();
@@ -395,7 +395,7 @@ TEST_F(SandboxBoundsTest, AFileOneBytePast1MiBIsRefusedWithItsSizeBeforeItIsRead
 TEST_F(SandboxBoundsTest, ASyntaxErrorQuotesTheStartOfATokenAsLongAsTheFile) {
   // A malformed number of 300,000 letters: quoted whole, the message would
   // pass the cap on strings made while the file runs.
-  WriteMaterial("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
+  UseMaterialText("local x = 1\nlocal y = 1" + std::string(300000, 'a') + "\n" + MaterialWith(""));
 
   EXPECT_EQ(Refused(), "data/DefaultMaterial.mat.lua:2: malformed number near '1" +
                            std::string(39, 'a') + "... (299961 more bytes)'");
@@ -404,7 +404,7 @@ TEST_F(SandboxBoundsTest, ASyntaxErrorQuotesTheStartOfATokenAsLongAsTheFile) {
 TEST_F(SandboxBoundsTest, AStringWrittenInTheFileMayBeAsLongAsTheFile) {
   // 512 KiB, past the cap on strings made while the file runs.
   const std::string path(512 * 1024, 'v');
-  WriteMaterial("return { vs_path = '" + path + "', ps_path = 'p' }");
+  UseMaterialText("return { vs_path = '" + path + "', ps_path = 'p' }");
 
   ASSERT_EQ(Run(), "");
 
@@ -419,10 +419,10 @@ TEST_F(SandboxBoundsTest, WhatTheParseAllowsAStringIsTakenBackBeforeTheFileRuns)
   const std::string written = "local s = '" + std::string(200 * 1024, 'w') + "'\n" +
                               "local p = 'p' for i = 1, 16 do p = p .. p end\n";
   const std::string padding = "--" + std::string(80 * 1024, '-') + "\n";
-  WriteMaterial(written + padding + MaterialWith(""));
+  UseMaterialText(written + padding + MaterialWith(""));
   ASSERT_EQ(Run(), "");
 
-  WriteMaterial(written + "local u = s .. p\n" + padding + MaterialWith(""));
+  UseMaterialText(written + "local u = s .. p\n" + padding + MaterialWith(""));
   EXPECT_EQ(Refused(), "not enough memory");
 }
 
@@ -438,24 +438,24 @@ std::string Returning(int values) {
 }
 
 TEST_F(SandboxBoundsTest, AFileThatReturnsTheMostValuesAFrameHoldsIsRead) {
-  WriteMaterial(Returning(kMostValuesReturned));
+  UseMaterialText(Returning(kMostValuesReturned));
   ASSERT_EQ(Run(), "");
   EXPECT_EQ(fields_.fragmentShaderPath, "data/q.ps.hlsl");
   EXPECT_EQ(lua_gettop(state_), 0);
 
-  WriteMaterial(Returning(kMostValuesReturned + 1));
+  UseMaterialText(Returning(kMostValuesReturned + 1));
   EXPECT_NE(Refused().find("function or expression too complex"), std::string::npos);
 }
 
 TEST_F(SandboxBoundsTest, AStringPastTheCapIsRefusedThoughMemoryIsLeft) {
   // 2 MiB, far below the memory cap.
-  WriteMaterial("local s = 'x' for i = 1, 21 do s = s .. s end\n" + MaterialWith(""));
+  UseMaterialText("local s = 'x' for i = 1, 21 do s = s .. s end\n" + MaterialWith(""));
 
   EXPECT_EQ(Refused(), "not enough memory");
 }
 
 TEST_F(SandboxBoundsTest, SlowComparisonsAreStoppedByTheClockNearTheBoundAndSaySo) {
-  WriteMaterial(std::string(kZeros) + "while true do local x = s < s end");
+  UseMaterialText(std::string(kZeros) + "while true do local x = s < s end");
   FakeLua::strcollCalls = 0;
 
   // The thread's own time, as the program's clock would tell it on a machine

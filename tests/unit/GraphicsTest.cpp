@@ -151,8 +151,24 @@ TEST_F(GraphicsTest, CreatesAWindowedHardwareDeviceWithTheGivenPresentParameters
   expected.EnableAutoDepthStencil = FALSE;
   expected.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
   expected.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-  // Byte for byte, so that no field is left unset or set to something else.
-  EXPECT_EQ(std::memcmp(&call.parameters, &expected, sizeof(expected)), 0);
+  // Every field, so that none is left unset or set to something else, and a
+  // failure names the field.
+#define EXPECT_PRESENT_FIELD(field) EXPECT_EQ(call.parameters.field, expected.field) << #field
+  EXPECT_PRESENT_FIELD(BackBufferWidth);
+  EXPECT_PRESENT_FIELD(BackBufferHeight);
+  EXPECT_PRESENT_FIELD(BackBufferFormat);
+  EXPECT_PRESENT_FIELD(BackBufferCount);
+  EXPECT_PRESENT_FIELD(MultiSampleType);
+  EXPECT_PRESENT_FIELD(MultiSampleQuality);
+  EXPECT_PRESENT_FIELD(SwapEffect);
+  EXPECT_PRESENT_FIELD(hDeviceWindow);
+  EXPECT_PRESENT_FIELD(Windowed);
+  EXPECT_PRESENT_FIELD(EnableAutoDepthStencil);
+  EXPECT_PRESENT_FIELD(AutoDepthStencilFormat);
+  EXPECT_PRESENT_FIELD(Flags);
+  EXPECT_PRESENT_FIELD(FullScreen_RefreshRateInHz);
+  EXPECT_PRESENT_FIELD(PresentationInterval);
+#undef EXPECT_PRESENT_FIELD
 
   EXPECT_EQ(s_renderingWindow, Window());
   EXPECT_NE(s_material, nullptr);

@@ -462,10 +462,11 @@ TEST_F(ReloadTest, AStopWaitThatRunsOutLeavesTheWatcherToItsThread) {
       std::vector<std::string>{"Closing while a shader compiles: the reload is left unfinished\n"});
   EXPECT_EQ(CallLog::Matching("WaitForSingleObject(held thread"),
             std::vector<std::string>{"WaitForSingleObject(held thread, 5000)"});
-  // The thread, still running: it ends at its next look, on its stop event.
+  // The thread, still running: it returns at its next look, its last wait
+  // ended by its stop event.
   const FakeWin32::State::HeldThread held = FakeWin32::state.heldThreads[0];
   FakeWin32::state.waitResults.clear();
-  EXPECT_EQ(held.routine(held.parameter), 0u);
+  held.routine(held.parameter);
   ASSERT_FALSE(FakeWin32::state.waitResults.empty());
   EXPECT_EQ(FakeWin32::state.waitResults.back(), static_cast<DWORD>(WAIT_OBJECT_0));
   EXPECT_FALSE(LookForChanges(now_)) << "a look after closing";

@@ -105,13 +105,12 @@ TEST_F(ShadersTest, VertexShaderStartsAtTheOriginAndKeepsItsConstantTable) {
   shader->Release();
 }
 
-enum class Stage { Vertex, Fragment };
 // What the failed compile gives besides its result.
 enum class Listing { None, ZeroTerminated, Unterminated };
 
 struct ShaderFailure {
   const char *name;
-  Stage stage;
+  ShaderStage stage;
   bool compileFails = false;
   Listing listing = Listing::None;
   bool handsBackItsBuffers = false; // the failed compile gives code and constants too
@@ -125,7 +124,7 @@ class ShaderFailureTest : public ShadersTest,
 
 TEST_P(ShaderFailureTest, ShowsOneBoxStoresNothingAndReleasesEveryBuffer) {
   const ShaderFailure &f = GetParam();
-  const bool vertex = f.stage == Stage::Vertex;
+  const bool vertex = f.stage == ShaderStage::kVertex;
   const char *profile = vertex ? "vs_3_0" : "ps_3_0";
   FakeD3D::CompileSetup &setup = FakeD3D::state.compile[profile];
   setup.fail = f.compileFails;
@@ -184,24 +183,24 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ShaderFailureTest,
     ::testing::Values(
         ShaderFailure{.name = "FragmentCompileWithListing",
-                      .stage = Stage::Fragment,
+                      .stage = ShaderStage::kFragment,
                       .compileFails = true,
                       .listing = Listing::ZeroTerminated,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
                                      "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "FragmentCompileWithUnterminatedListing",
-                      .stage = Stage::Fragment,
+                      .stage = ShaderStage::kFragment,
                       .compileFails = true,
                       .listing = Listing::Unterminated,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
                                      "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "FragmentCompileWithoutMessages",
-                      .stage = Stage::Fragment,
+                      .stage = ShaderStage::kFragment,
                       .compileFails = true,
                       .expectedBox = std::string("No Fragment Shader|") + kFragmentPrefix +
                                      "data/q.hlsl"},
         ShaderFailure{.name = "FragmentCompileHandingBackItsBuffers",
-                      .stage = Stage::Fragment,
+                      .stage = ShaderStage::kFragment,
                       .compileFails = true,
                       .listing = Listing::ZeroTerminated,
                       .handsBackItsBuffers = true,
@@ -209,29 +208,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{
             .name = "FragmentCreation",
-            .stage = Stage::Fragment,
+            .stage = ShaderStage::kFragment,
             .failingStep = "CreatePixelShader",
             .expectedBox = "No Fragment Shader|DirectX failed to create the fragment shader",
             .constantsSet = true},
         ShaderFailure{.name = "VertexCompileWithListing",
-                      .stage = Stage::Vertex,
+                      .stage = ShaderStage::kVertex,
                       .compileFails = true,
                       .listing = Listing::ZeroTerminated,
                       .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
                                      "data/q.hlsl:\n" + kSyntaxErrorListing},
         ShaderFailure{.name = "VertexCompileWithoutMessages",
-                      .stage = Stage::Vertex,
+                      .stage = ShaderStage::kVertex,
                       .compileFails = true,
                       .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
                                      "data/q.hlsl"},
         ShaderFailure{.name = "VertexCompileHandingBackItsBuffers",
-                      .stage = Stage::Vertex,
+                      .stage = ShaderStage::kVertex,
                       .compileFails = true,
                       .handsBackItsBuffers = true,
                       .expectedBox = std::string("No Vertex Shader|") + kVertexPrefix +
                                      "data/q.hlsl"},
         ShaderFailure{.name = "VertexCreation",
-                      .stage = Stage::Vertex,
+                      .stage = ShaderStage::kVertex,
                       .listing = Listing::ZeroTerminated,
                       .failingStep = "CreateVertexShader",
                       .expectedBox = "No Vertex Shader|DirectX failed to create the vertex shader",
