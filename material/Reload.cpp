@@ -22,8 +22,10 @@
 // Lua and compiles; the device's thread makes the device's objects, as
 // Direct3D 9 wants them made on the thread that owns the device. They hand
 // a reload over through `ready`: the watcher's thread writes `result` only
-// while it is false, and the device's thread reads it only while it is
-// true. The Lua state is the watcher's thread's alone once it runs.
+// while it is false, then sets it; the device's thread reads `result` only
+// while it is true (TakeFinishedReload, once a frame: one atomic read when
+// nothing is ready), then clears it. The Lua state is the watcher's
+// thread's alone once it runs.
 
 namespace {
 

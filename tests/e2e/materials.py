@@ -21,7 +21,7 @@ TWO_GIB = 2 << 30
 # meant for, so that its title and its OK button can be reached there.
 SMALLEST_SCREEN = (800, 600)
 # How long a save may take to reach the screen before it counts as never
-# taken: far past the tens of milliseconds that the README promises, which
+# taken: far past the tens of milliseconds in which a save shows, which
 # ChangeWatchTest holds on a clock of its own and tools/bench measures here,
 # so that a busy machine does not fail it. And a wait for anything that must
 # not happen.

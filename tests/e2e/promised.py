@@ -1,6 +1,7 @@
 """The figures that the README and docs/material.md promise, read from the
-one file that holds them for every test (tests/support/.../Promised.h), by
-the same names in capitals: kShaderSourceBytes is SHADER_SOURCE_BYTES."""
+one file that holds them for every test
+(tests/support/include/tests/support/Promised.h), by the same names in
+capitals: kShaderSourceBytes is SHADER_SOURCE_BYTES."""
 
 import os
 import re

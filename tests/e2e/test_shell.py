@@ -7,6 +7,7 @@ import pytest
 
 from harness import paths
 from harness.game import windows_path
+from promised import MISSING_LIBRARY_EXIT_CODE
 
 WS_CAPTION = 0x00C00000
 WS_SYSMENU = 0x00080000
@@ -68,7 +69,7 @@ def test_a_missing_library_costs_one_unowned_box_and_exit_code_126(launch, libra
     assert game.find_window(0) is None, "a window came with the box"
     game.check_box_drawn(box)
     game.press_ok()
-    assert game.exit_code(5000) == 126
+    assert game.exit_code(5000) == MISSING_LIBRARY_EXIT_CODE
 
 
 # A library that loads but lacks the function that the program takes from
@@ -104,4 +105,4 @@ def test_a_library_without_its_function_costs_one_unowned_box_and_exit_code_126(
     assert game.find_window(0) is None, "a window came with the box"
     game.check_box_drawn(box)
     game.press_ok()
-    assert game.exit_code(5000) == 126
+    assert game.exit_code(5000) == MISSING_LIBRARY_EXIT_CODE

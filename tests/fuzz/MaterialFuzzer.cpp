@@ -1,6 +1,6 @@
 // A libFuzzer target over the program's own material run: the capped read,
 // the chunk check, the parse, the run within its bounds, the table read and
-// the box text (material/MaterialRun.h), built natively from the same
+// the box text (material/sandbox/MaterialRun.h), built natively from the same
 // sources, with the same Lua and its changes (material/sandbox/lua). One build runs under
 // AddressSanitizer and UndefinedBehaviorSanitizer, a second also with Lua's
 // own internal assertions and API checks on, which report the faults that do

@@ -176,7 +176,7 @@ class ParseGapTest : public SandboxFixture, public ::testing::WithParamInterface
 // Each construct of the language that a file can make the parser spend
 // long on, at the file's cap: whether the run reads it, stops it at a bound
 // or refuses it, no one step between two looks at the clock goes on longer
-// than the README promises, and nothing outruns the program's stack.
+// than its promised bound, and nothing outruns the program's stack.
 TEST_P(ParseGapTest, NoStepIsOutOfTheClocksReach) {
   const std::string file = GetParam().file();
   ASSERT_LE(file.size(), kMaterialFileBytes);

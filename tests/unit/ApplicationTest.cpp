@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeWin32.h"
 #include "tests/fakes/portable/AllocationCounter.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Promised.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
 
 namespace {
+
+using promised::kMissingLibraryExitCode;
 
 using FakeWin32::Empty;
 using FakeWin32::Message;
@@ -86,16 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error", MB_OK | MB_ICONERROR, "CreateWindowExA", 0},
         ShellFailure{"CreateWindow", false, true, nullptr, "Failed Created Window !", "Error!",
                      MB_OK | MB_ICONWARNING, "ShowWindow", 0},
-        // The libraries that a Windows may lack: the README's exit code, 126.
+        // The libraries that a Windows may lack, and the exit code of their box.
         ShellFailure{"NoDirect3D", false, false, "d3d9.dll",
                      "MyGame needs d3d9.dll, Direct3D 9, which this Windows does not have. It is "
                      "a part of Windows: repair or update Windows, then start MyGame again.",
-                     "No Direct3D 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126},
+                     "No Direct3D 9", MB_OK | MB_ICONERROR, "RegisterClassExA",
+                     kMissingLibraryExitCode},
         ShellFailure{"NoD3DX", false, false, "d3dx9_43.dll",
                      "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler, which this Windows "
                      "does not have. Install the DirectX End-User Runtime (June 2010) from "
                      "Microsoft, then start MyGame again.",
-                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126},
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA",
+                     kMissingLibraryExitCode},
         // A library that loads but lacks a function that the program calls
         // (damaged, of another version, a stand-in): the copy found is named.
         ShellFailure{"Direct3DWithoutItsCreate", false, false, nullptr,
@@ -103,15 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "function Direct3DCreate9: it is damaged or of another version.\n"
                      "C:\\windows\\system32\\d3d9.dll\nIt is a part of Windows: repair or "
                      "update Windows, then start MyGame again.",
-                     "No Direct3D 9", MB_OK | MB_ICONERROR, "LoadLibraryA(d3dx9_43.dll)", 126,
-                     "d3d9.dll:Direct3DCreate9"},
+                     "No Direct3D 9", MB_OK | MB_ICONERROR, "LoadLibraryA(d3dx9_43.dll)",
+                     kMissingLibraryExitCode, "d3d9.dll:Direct3DCreate9"},
         ShellFailure{"D3DXWithoutItsCompiler", false, false, nullptr,
                      "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
                      "found lacks its function D3DXCompileShaderFromFileA: it is damaged or of "
                      "another version.\nC:\\windows\\system32\\d3dx9_43.dll\nInstall the "
                      "DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame "
                      "again.",
-                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", 126,
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", kMissingLibraryExitCode,
                      "d3dx9_43.dll:D3DXCompileShaderFromFileA"}),
     CaseName<ShellFailure>);
 
@@ -145,7 +150,7 @@ TEST_P(DelayLoadFailureTest, ShowsTheLibrarysBoxAndEndsTheRun) {
     __pfnDliFailureHook2(f.notice, &info);
     ADD_FAILURE() << "the hook returned";
   } catch (const FakeWin32::Exited &exited) {
-    EXPECT_EQ(exited.code, 126u);
+    EXPECT_EQ(exited.code, static_cast<UINT>(kMissingLibraryExitCode));
   }
 
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 1u);

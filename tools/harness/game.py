@@ -1,7 +1,7 @@
 """Drives the real MyGame.exe under Wine, the way a user meets it.
 
 Each Game runs in a scratch directory of its own, with its own data/, and the
-probe helper (tests/e2e/probe.cpp) starts the program and answers for its
+probe helper (tools/probe/probe.cpp) starts the program and answers for its
 windows. Its X display and Wine prefix are its seat's: under tools/test, the
 seat that ctest gave the test; run by pytest itself (tools/pytest), the
 environment's DISPLAY and WINEPREFIX.

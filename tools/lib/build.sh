@@ -49,22 +49,16 @@ configure() {
   fi
 }
 
-# Builds the given targets (all of them by default). Ninja's progress lines
-# are dropped; the first of them brings one line that says what is being
-# built, and everything else (warnings, errors) is shown as it comes.
+# Builds the given targets (all of them by default), with Ninja's own
+# status: on a terminal one line, written over as the build goes, and in a
+# log one line a step; the compilers' warnings and errors as they come.
 build_targets() {
   local what=${BUILD_WHAT:-the program, its tests and benchmarks (a minute or two the first time, on a small machine)}
   local targets=() status=0
   [ $# = 0 ] || targets=(--target "$@")
   step "building $what"
-  cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" 2>&1 |
-    awk -v what="$what" '
-      /^-- / || /^ninja: no work to do/ { next }
-      /^\[[0-9]+\/[0-9]+\] / {
-        if (!said && ($0 ~ /Building|Linking/)) { print "Building " what; fflush(); said = 1 }
-        next
-      }
-      { print; fflush() }' || status=$?
+  echo "Building $what"
+  cmake --build "$BUILD" "${targets[@]}" -j"$(nproc)" || status=$?
   if [ "$status" != 0 ] || [ ! -f "$BUILD/MyGame.exe" ]; then
     die "the build failed; the compiler's messages are above"
   fi

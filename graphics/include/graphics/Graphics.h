@@ -20,7 +20,8 @@ void WatchMaterial();
 void Render();
 
 // Stops the watching, then releases whatever exists; harmless in any state.
-// Always true.
+// Always true: a release that fails leaves nothing to try again, and the
+// shell does not read it.
 bool ShutDown();
 
 } // namespace Graphics

@@ -23,12 +23,13 @@ void LoadMaterial();
 // the material file and every file that its two stages were built from,
 // what they include too; a thread of its own, told of each write in their
 // folders, looks at them, and reruns the material or compiles a stage once
-// one has changed (ChangeWatch.h). TakeFinishedReload, on the
-// device's thread once a frame, puts what that built on the device: when
-// nothing is ready it is one atomic read. A stage that did not build keeps
-// its last good shader, a material that could not be read keeps everything,
-// and the window's title says what failed until it builds again; the full
-// text goes to the debug output and standard error. No reload shows a box.
+// one has changed (ChangeWatch.h). TakeFinishedReload, on the device's
+// thread once a frame, puts what that built on the device
+// (material/Reload.cpp says how the two threads hand it over). A stage that
+// did not build keeps its last good shader, a material that could not be
+// read keeps everything, and the window's title says what failed until it
+// builds again; the full text goes to the debug output and standard error.
+// No reload shows a box.
 // StopWatching ends the thread, within a bound, and is safe to call when
 // nothing is watched.
 void StartWatching();

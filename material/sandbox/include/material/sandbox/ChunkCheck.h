@@ -45,8 +45,9 @@
 //     that the count of values up to the top is never below zero;
 //   - VARARG only in a function that takes varargs;
 //   - a NEWTABLE's sizes fit an int, and so does a SETLIST's block;
-//   - and, as it runs, SETLIST stores into a table (lua/lua-vm.h) and
-//     FORLOOP counts with numbers (lua/Lua.cmake).
+//   - and, as it runs, SETLIST stores into a table
+//     (material/sandbox/lua/lua-vm.h) and FORLOOP counts with numbers
+//     (material/sandbox/lua/Lua.cmake).
 // The debug interface (ldebug.c, lfunc.c)
 //   - line information is one line an instruction, or none;
 //   - every local variable has a name (error messages name locals by it);
@@ -54,8 +55,8 @@
 //     one C call deeper for each, and reads the registers and constants that
 //     they name, which the rules above keep inside the function. The search
 //     goes 32 deep at the most and names what lies past that "?"
-//     (MYGAME_NAME_DEPTH, lua/Lua.cmake), so that no chain of instructions
-//     costs more stack than that.
+//     (MYGAME_NAME_DEPTH, material/sandbox/lua/Lua.cmake), so that no chain
+//     of instructions costs more stack than that.
 //
 // What an accepted chunk can still do: run any code within the run's bounds
 // (instructions, time, memory), read registers that it never wrote (they

@@ -46,6 +46,10 @@ constexpr size_t kLineMarkerFileBytes = 384;
 constexpr size_t kArrayDimensions = 8;
 constexpr size_t kListingLineBytes = 850;
 
+// The exit code of a start-up on a Windows without one of the libraries that
+// the program needs, or with a copy that lacks a function, the README.
+constexpr int kMissingLibraryExitCode = 126;
+
 // Editing while the program runs, the README: a save is taken once the file
 // has stayed the same this long; Windows tells of changes in this many
 // folders, and the rest are looked at this many times a second.
