@@ -42,13 +42,13 @@ claim_wine_prefix() {
     pid=$(cat "$owner" 2>/dev/null)
     # Let go first: this shell and what it runs are no holders.
     exec {PREFIX_LOCK}>&-
-    holders=$(lock_holders "$owner")
     # The tool that took it, when it still holds it (not another process
     # that has its number now).
-    if [ -n "$pid" ] && [[ " $holders " == *" $pid "* ]]; then
+    if [ -n "$pid" ] && [ -n "$(lock_holders "$owner" "/proc/$pid/fd")" ]; then
       die "another tool (process $pid: $(command_of "$pid")) is using" \
         "${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
     fi
+    holders=$(lock_holders "$owner")
     if [ -n "$holders" ]; then
       die "processes that an earlier tool (process ${pid:-unknown}, gone now) left running" \
         "hold ${WINE_PREFIX#"$ROOT"/}: $(described "$holders"); end them" \
@@ -63,17 +63,22 @@ claim_wine_prefix() {
 
 # The processes that have the claim's file open, and so hold its lock: the
 # tool that took it and what it started, which keeps the lock when the tool
-# is gone. Only those whose open files can be read: this user's.
+# is gone. Only those whose open files can be read: this user's. Of one
+# process's folder of open files when it is given. One find over them all,
+# the file's name matched as it is (its pattern's own characters escaped).
 lock_holders() {
-  local file fd target holders=()
+  local file pattern
   file=$(readlink -f "$1")
-  for fd in /proc/[0-9]*/fd/*; do
-    target=$(readlink "$fd" 2>/dev/null) || continue
-    [ "$target" = "$file" ] || continue
-    fd=${fd#/proc/}
-    holders+=("${fd%%/*}")
-  done
-  [ ${#holders[@]} = 0 ] || printf '%s\n' "${holders[@]}" | sort -nu | tr '\n' ' ' | sed 's/ $//'
+  pattern=$(printf '%s' "$file" | sed 's/[][*?\\]/\\&/g')
+  if [ $# -gt 1 ]; then
+    set -- "$2"
+  else
+    set -- /proc/[0-9]*/fd
+  fi
+  # Other users' folders cannot be read, and a process may end as it is
+  # looked at: find says so and fails, and the holders are what it found.
+  { find "$@" -maxdepth 1 -lname "$pattern" 2>/dev/null || true; } | cut -d/ -f3 | sort -nu |
+    tr '\n' ' ' | sed 's/ $//'
 }
 
 command_of() {
