@@ -158,9 +158,11 @@ class Watched:
             time.sleep(0.1)
 
     def wait_until(self, predicate, timeout_s):
+        # Looked at often: a reload takes tens of milliseconds, and a test
+        # of hundreds of them would otherwise wait mostly on its own looks.
         deadline = time.monotonic() + timeout_s
         while not predicate() and time.monotonic() < deadline:
-            time.sleep(0.05)
+            time.sleep(0.005)
         return predicate()
 
     def answers(self):
