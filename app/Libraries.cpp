@@ -20,7 +20,7 @@ struct Library {
 };
 
 // Direct3D first: without it the compiler would be of no use.
-const Library kLibraries[] = {
+constexpr Library kLibraries[] = {
     {"d3d9.dll", "No Direct3D 9", "Direct3D 9",
      "It is a part of Windows: repair or update Windows, then start MyGame again."},
     {"d3dx9_43.dll", "No D3DX 9", "the D3DX 9 shader compiler",
@@ -34,17 +34,36 @@ struct Function {
 };
 
 // Every function that the program takes from the libraries by name.
-const Function kFunctions[] = {MYGAME_DELAY_LOADED_FUNCTIONS};
+constexpr Function kFunctions[] = {MYGAME_DELAY_LOADED_FUNCTIONS};
 
-// A library that the list above lacks is still named, with words that fit
-// any.
-const Library *Named(const char *name, Library *unknown) {
+constexpr bool SameName(const char *a, const char *b) {
+  while (*a && *a == *b)
+    ++a, ++b;
+  return *a == *b;
+}
+
+// Each library that a function is taken from has its words above, so that
+// the start-up check and the failure hook can say which is missing; a
+// library added to cmake/DirectX.cmake alone fails to compile here.
+constexpr bool EachLibraryHasItsWords() {
+  for (const Function &function : kFunctions) {
+    bool known = false;
+    for (const Library &library : kLibraries)
+      known = known || SameName(function.library, library.name);
+    if (!known)
+      return false;
+  }
+  return true;
+}
+static_assert(EachLibraryHasItsWords(),
+              "a library of cmake/DirectX.cmake has no entry in kLibraries");
+
+// The library of that name; null for none of the program's.
+const Library *Named(const char *name) {
   for (const Library &library : kLibraries)
     if (name && _stricmp(library.name, name) == 0)
       return &library;
-  *unknown = {name ? name : "a library", "No Library", "a library of the platform",
-              "Repair or update Windows, then start MyGame again."};
-  return unknown;
+  return nullptr;
 }
 
 void ShowMissing(const Library &library) {
@@ -76,8 +95,10 @@ void ShowLacking(const Library &library, HMODULE module, const char *function) {
 FARPROC WINAPI DelayLoadFailed(unsigned notice, PDelayLoadInfo info) {
   if (info == nullptr || (notice != dliFailLoadLib && notice != dliFailGetProc))
     return nullptr;
-  Library unknown;
-  const Library *library = Named(info->szDll, &unknown);
+  // Only the program's own libraries are delay-loaded.
+  const Library *library = Named(info->szDll);
+  if (library == nullptr)
+    return nullptr;
   if (notice == dliFailLoadLib) {
     ShowMissing(*library);
   } else {
@@ -119,22 +140,6 @@ bool LoadPlatformLibraries() {
         ShowLacking(library, module, function.name);
         return false;
       }
-  }
-  // A function of a library that the list above lacks.
-  for (const Function &function : kFunctions) {
-    Library unknown;
-    const Library *library = Named(function.library, &unknown);
-    if (library != &unknown)
-      continue;
-    HMODULE module = LoadLibraryA(function.library);
-    if (module == nullptr) {
-      ShowMissing(*library);
-      return false;
-    }
-    if (GetProcAddress(module, function.name) == nullptr) {
-      ShowLacking(*library, module, function.name);
-      return false;
-    }
   }
   return true;
 }
