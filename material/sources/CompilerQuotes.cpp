@@ -1,5 +1,7 @@
 #include "material/sources/CompilerQuotes.h"
 
+#include "graphics/text/BoxText.h"
+
 #include <map>
 #include <vector>
 
@@ -433,24 +435,10 @@ std::string LongQuoteInExpanded(const std::string &source, const std::string &te
 size_t QuotedPathBytes(const std::string &path) {
   size_t bytes = 0;
   for (size_t at = 0; at < path.size();) {
-    const unsigned char first = static_cast<unsigned char>(path[at]);
-    size_t length = first < 0x80                     ? 1
-                    : first >= 0xC2 && first <= 0xDF ? 2
-                    : first >= 0xE0 && first <= 0xEF ? 3
-                    : first >= 0xF0 && first <= 0xF4 ? 4
-                                                     : 0;
-    for (size_t next = 1; next < length; ++next) {
-      const unsigned char byte =
-          at + next < path.size() ? static_cast<unsigned char>(path[at + next]) : 0;
-      const bool continues =
-          (byte & 0xC0) == 0x80 &&
-          !(next == 1 && ((first == 0xE0 && byte < 0xA0) || (first == 0xED && byte > 0x9F) ||
-                          (first == 0xF0 && byte < 0x90) || (first == 0xF4 && byte > 0x8F)));
-      if (!continues)
-        length = 0;
-    }
-    bytes += length ? length : 3;
-    at += length ? length : 1;
+    const size_t length = Utf8CharacterLength(path, at);
+    const bool wellFormed = length > 1 || static_cast<unsigned char>(path[at]) < 0x80;
+    bytes += wellFormed ? length : 3;
+    at += length;
   }
   return bytes;
 }
