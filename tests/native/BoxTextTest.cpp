@@ -102,13 +102,7 @@ int SeveralWidths(const char *character, size_t length, void *) {
 }
 const BoxFont kSeveralWidths = {SeveralWidths, nullptr, 20};
 
-struct EdgeCase {
-  const char *name;
-  std::string text;
-  std::string expected;
-};
-
-class RunAtTheEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
+class RunAtTheEdgeTest : public ::testing::TestWithParam<FitCase> {};
 
 // A run after a blank that the box moves to the next row whole: only when
 // its last letter fits there too, else it is broken where the row is full.
@@ -120,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RunAtTheEdgeTest,
     ::testing::Values(
         // "i " is 14 pixels; 26 x and a W, 280: the row's width, moved whole.
-        EdgeCase{"EndingWithTheWidestLetterAtTheEdge", "i " + Repeat("x", 26) + "W",
-                 "i " + Repeat("x", 26) + "W"},
+        FitCase{"EndingWithTheWidestLetterAtTheEdge", "i " + Repeat("x", 26) + "W",
+                "i " + Repeat("x", 26) + "W"},
         // 26 x, an i and a W, 284: one letter past, broken before the W.
-        EdgeCase{"OneLetterPastTheEdge", "i " + Repeat("x", 26) + "iW",
-                 "i " + Repeat("x", 26) + "i\nW"},
-        EdgeCase{"NarrowLettersFillTheRowFurther", "W " + Repeat("i", 70), "W " + Repeat("i", 70)},
-        EdgeCase{"OneNarrowLetterPast", "W " + Repeat("i", 71), "W " + Repeat("i", 70) + "\ni"}),
-    CaseName<EdgeCase>);
+        FitCase{"OneLetterPastTheEdge", "i " + Repeat("x", 26) + "iW",
+                "i " + Repeat("x", 26) + "i\nW"},
+        FitCase{"NarrowLettersFillTheRowFurther", "W " + Repeat("i", 70), "W " + Repeat("i", 70)},
+        FitCase{"OneNarrowLetterPast", "W " + Repeat("i", 71), "W " + Repeat("i", 70) + "\ni"}),
+    CaseName<FitCase>);
 
 struct CutCase {
   const char *name;
