@@ -96,3 +96,14 @@ def test_of_tools_that_start_at_once_one_holds_the_prefix(tmp_path):
     for tool in tools:
         tool.communicate("", timeout=30)
     assert holders == 1, "%d tools held the prefix at once" % holders
+
+
+def test_a_holder_that_ends_as_it_is_named_is_said_to_have_ended(tmp_path):
+    # The holders are found, then named by their command lines: one may end
+    # in between, and its command line is then not there to read.
+    gone = subprocess.Popen(["true"])
+    gone.wait(30)
+    named = subprocess.run(["bash", "-c", 'source "%s/tools/common.sh"; described "$1"' % paths.REPO,
+                            "described", str(gone.pid)],
+                           capture_output=True, text=True, timeout=30)
+    assert (named.stdout.strip(), named.stderr) == ("process %d (ended)" % gone.pid, "")

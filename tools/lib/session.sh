@@ -81,9 +81,11 @@ lock_holders() {
     tr '\n' ' ' | sed 's/ $//'
 }
 
+# A process's command line, or "ended" for one that has ended since it was
+# found (its command line is gone, and the shell would fail on it).
 command_of() {
   local command
-  command=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-80)
+  command=$(tr '\0' ' ' 2>/dev/null <"/proc/$1/cmdline" | cut -c1-80) || command=ended
   echo "${command% }"
 }
 
