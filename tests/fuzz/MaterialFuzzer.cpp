@@ -72,6 +72,13 @@ const double kLongestStep = 0.1;
 // Instructions, in thousands, that a run in either Lua may take when the
 // two are compared.
 const long kStockBudgetThousands = 200;
+// Bytes of the longest input that the two are compared on. Stock Lua keeps
+// the costs of Lua's own that the program's bounds, and its parser has no
+// clock to stop it: a chain of "and"s takes it a time that grows with the
+// square of its length (0.4 s at 64 KiB under the sanitizers, 25 s at 620
+// KiB), and the fuzzer's timeout would report stock Lua's time as the
+// program's. Longer inputs are the program's alone, held to its own clock.
+const size_t kStockInputBytes = 64 * 1024;
 lua_State *s_state = nullptr;
 double s_start = 0;
 double s_looks = 0;
@@ -543,9 +550,10 @@ void RunOnce() {
 // Lua (tests/stock/StockLua.h), each in a state of its own with no library:
 // what they did must agree, but for what is meant to differ. The code is not
 // held: a generic for of more than three values is meant to make other code.
-// A precompiled chunk is not run: stock Lua trusts a damaged one.
+// A precompiled chunk is not run: stock Lua trusts a damaged one; nor is an
+// input past kStockInputBytes.
 void HoldToStockLua(const std::string &input) {
-  if (!input.empty() && input[0] == LUA_SIGNATURE[0])
+  if (input.size() > kStockInputBytes || (!input.empty() && input[0] == LUA_SIGNATURE[0]))
     return;
   const Outcome changed = RunIn(kChangedLua, input, "=input", kStockBudgetThousands);
   const Outcome stock = RunIn(kStockLua, input, "=input", kStockBudgetThousands);
