@@ -44,12 +44,14 @@ function(add_pytest_cases folder)
     else()
       set(name e2e.${module}.${test})
     endif()
+    # Through the harness's runner, which runs the case in a copy of a
+    # process that has pytest started already, or starts pytest itself.
     add_test(NAME ${name}
-      COMMAND ${Python3_EXECUTABLE} -m pytest -q test_${module}.py::test_${test}
+      COMMAND ${Python3_EXECUTABLE} -m harness.runner run -q test_${module}.py::test_${test}
       WORKING_DIRECTORY ${folder})
     # The harness finds everything else from the build tree.
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 120
-      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;MYGAME_BUILD=${CMAKE_BINARY_DIR}")
+      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;MYGAME_BUILD=${CMAKE_BINARY_DIR};PYTHONPATH=${PROJECT_SOURCE_DIR}/tools")
     if(label STREQUAL "e2e")
       # One program on a screen at a time: each takes a seat
       # (docs/testing.md); the longest start first.

@@ -21,4 +21,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Every test and discovery run goes through Wine, in the build tree's own
 # prefix so that the user's ~/.wine is never touched.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine-emulator ${CMAKE_BINARY_DIR}/wineprefix)
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/wine/emulator ${CMAKE_BINARY_DIR}/wineprefix)

@@ -36,7 +36,7 @@ def bound(name, default):
 
 def end_prefix(prefix):
     """Ends every process of the prefix: the program, the probe, Wine's."""
-    subprocess.run([paths.wine_script("wine-end"), prefix], stdout=subprocess.DEVNULL,
+    subprocess.run([paths.wine_script("end"), prefix], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120)
 
 
@@ -95,12 +95,14 @@ def watch(run, picture, window_bound, picture_bound, exit_bound, notice_after):
         early = run.exited_early("its window appeared")
         if early is not None:
             return early
-        if run.elapsed() > window_bound:
-            return run.end("The window did not appear within %.0f s" % window_bound)
+        # The notice first: a wait that passed its bound passed the notice's
+        # time too, however late this look came.
         if not noticed and run.elapsed() > notice_after:
             print("Waiting for the window (up to %.0f s): the first start in a new Wine prefix "
                   "takes longer" % window_bound, flush=True)
             noticed = True
+        if run.elapsed() > window_bound:
+            return run.end("The window did not appear within %.0f s" % window_bound)
 
     shown = time.monotonic()
     while not quad_shown(run.game.client()):

@@ -1,8 +1,9 @@
 # What the tools share, each part in a file of its own under tools/lib:
 #   fail.sh         the one line that every failure ends in
 #   packages.sh     Debian packages, installed with apt-get when missing
-#   apt-sources.sh  apt's sources, both formats, and the deb-src entry
+#   apt.sh          the machine's Debian archive, and private apts under build/
 #   lua-source.sh   Lua's source, from Debian's lua5.2 source package
+#   dxvk.sh         DXVK's Direct3D 9, from Debian's dxvk-wine64 package
 #   build.sh        python3, the configure of build/ and the build
 #   session.sh      the X display and Wine server that a tool runs things in
 # and where things are, in tools/paths.env, which tools/harness reads too.
@@ -21,10 +22,12 @@ export PYTHONPATH="$ROOT/tools${PYTHONPATH:+:$PYTHONPATH}"
 source "$ROOT/tools/lib/fail.sh"
 # shellcheck source=tools/lib/packages.sh
 source "$ROOT/tools/lib/packages.sh"
-# shellcheck source=tools/lib/apt-sources.sh
-source "$ROOT/tools/lib/apt-sources.sh"
+# shellcheck source=tools/lib/apt.sh
+source "$ROOT/tools/lib/apt.sh"
 # shellcheck source=tools/lib/lua-source.sh
 source "$ROOT/tools/lib/lua-source.sh"
+# shellcheck source=tools/lib/dxvk.sh
+source "$ROOT/tools/lib/dxvk.sh"
 # shellcheck source=tools/lib/build.sh
 source "$ROOT/tools/lib/build.sh"
 # shellcheck source=tools/lib/session.sh

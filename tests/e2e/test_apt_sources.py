@@ -1,6 +1,10 @@
-"""The tools read apt's sources in both of its formats, and add the one
-deb-src entry that the Lua source needs, or stop with the line to add."""
+"""The tools read the machine's Debian archive from apt's sources, in both
+of apt's formats, and fetch through private apts of their own under build/:
+the machine's configuration is never changed. DXVK comes from the suite
+after the machine's own, at the version that was tested, or at the suite's
+own when the archive no longer has it, which is said."""
 
+import hashlib
 import os
 import subprocess
 
@@ -25,90 +29,139 @@ MIRROR = "http://mirror.example/debian"
 SECURITY = "http://security.example/debian-security"
 
 
-def run_tools(sources_dir, script):
-    """Runs the script with the tools' apt-sources part, as the tools source
-    it, reading apt's sources from sources_dir."""
-    lib = os.path.join(REPO, "tools", "lib")
-    command = ("source %s/fail.sh; source %s/packages.sh; source %s/apt-sources.sh; "
-               "as_root() { \"$@\"; }; %s" % (lib, lib, lib, script))
-    return subprocess.run(["bash", "-c", command], env=dict(os.environ, APT_SOURCES_DIR=sources_dir),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+def run_tools(sources_dir, script, build, **env):
+    """Runs the script with the tools' apt part and their paths, as the
+    tools source them, reading apt's sources from sources_dir and keeping
+    its own in build."""
+    tools = os.path.join(REPO, "tools")
+    command = ("source {0}/paths.env; source {0}/lib/fail.sh; source {0}/lib/apt.sh; "
+               "source {0}/lib/dxvk.sh; BUILD={1}; {2}".format(tools, build, script))
+    return subprocess.run(["bash", "-c", command],
+                          env=dict(os.environ, APT_SOURCES_DIR=sources_dir, **env),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
 
 
 def make_sources(tmp_path, files):
-    (tmp_path / "sources.list.d").mkdir()
+    folder = tmp_path / "apt"
+    (folder / "sources.list.d").mkdir(parents=True)
     for name, text in files.items():
-        (tmp_path / name).write_text(text)
-    return str(tmp_path)
+        (folder / name).write_text(text)
+    return str(folder)
+
+
+def snapshot(folder):
+    return {os.path.join(root, name): open(os.path.join(root, name), "rb").read()
+            for root, _, names in os.walk(folder) for name in names}
 
 
 INSTALLER = ("# deb cdrom:[Debian GNU/Linux 12]/ %s main\n\n"
-             "deb %s %s main\n"
              "deb %s %s-security main\n"
-             "deb %s %s-updates main\n" % (SUITE, MIRROR, SUITE, SECURITY, SUITE, MIRROR, SUITE))
-DEB822 = ("Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n"
-          "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n"
-          "# the security archive\nTypes: deb\nURIs: %s\n"
-          "Suites: %s-security\nComponents: main\n" % (MIRROR, SUITE, SUITE, SECURITY, SUITE))
+             "deb %s %s main\n"
+             "deb %s %s-updates main\n" % (SUITE, SECURITY, SUITE, MIRROR, SUITE, MIRROR, SUITE))
+DEB822 = ("# the security archive\nTypes: deb\nURIs: %s\nSuites: %s-security\n"
+          "Components: main\n\n"
+          "Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n"
+          "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
+          % (SECURITY, SUITE, MIRROR, SUITE, SUITE))
 
 
-@pytest.mark.parametrize("files, entries", [
-    # The installer's format, and nothing in sources.list.d: the glob of
-    # *.sources matches nothing, which once ended the tools without a word.
-    pytest.param({"sources.list": INSTALLER},
-                 ["deb %s %s -" % (MIRROR, SUITE),
-                  "deb %s %s-security -" % (SECURITY, SUITE),
-                  "deb %s %s-updates -" % (MIRROR, SUITE)], id="one_line"),
+@pytest.mark.parametrize("files, archive", [
+    pytest.param({"sources.list": INSTALLER}, MIRROR + "/", id="one_line"),
     pytest.param({"sources.list": "deb [arch=amd64 signed-by=/etc/k.gpg] http://m/debian %s main\n"
-                                  "deb-src [ trusted=yes ] http://m/debian %s main contrib\n"
-                  % (SUITE, SUITE)},
-                 ["deb http://m/debian %s /etc/k.gpg" % SUITE, "deb-src http://m/debian %s -" % SUITE],
-                 id="one_line_with_options"),
-    pytest.param({"sources.list.d/debian.sources": DEB822},
-                 ["deb %s %s /usr/share/keyrings/debian-archive-keyring.gpg" % (MIRROR, SUITE),
-                  "deb %s %s-updates /usr/share/keyrings/debian-archive-keyring.gpg"
-                  % (MIRROR, SUITE),
-                  "deb %s %s-security -" % (SECURITY, SUITE)], id="deb822"),
-    pytest.param({"sources.list.d/a.sources": "Types: deb deb-src\nURIs: http://m/d\nSuites: s\n"
-                                              "Components: main\nEnabled: no\n",
-                  "sources.list.d/b.list": "deb http://m/d t main\n"},
-                 ["deb http://m/d t -"], id="disabled_paragraph_and_a_list_file"),
-    pytest.param({}, [], id="no_sources"),
+                                  % SUITE}, "http://m/debian/", id="one_line_with_options"),
+    pytest.param({"sources.list.d/debian.sources": DEB822}, MIRROR + "/", id="deb822"),
+    # A paragraph turned off is not read; an archive of another suite without
+    # a dash is taken when none names the machine's own.
+    pytest.param({"sources.list.d/a.sources": "Types: deb\nURIs: http://off.example/d\n"
+                                              "Suites: %s\nComponents: main\nEnabled: no\n" % SUITE,
+                  "sources.list.d/b.list": "deb http://on.example/d stable main\n"},
+                 "http://on.example/d/", id="disabled_paragraph_and_a_list_file"),
+    pytest.param({}, "", id="no_sources"),
 ])
-def test_entries_are_read_from_both_formats(tmp_path, files, entries):
-    result = run_tools(make_sources(tmp_path, files), "apt_source_entries")
+def test_the_machines_archive_is_read_from_both_formats(tmp_path, files, archive):
+    result = run_tools(make_sources(tmp_path, files), "machine_archive", str(tmp_path / "build"))
     assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == entries
+    assert result.stdout.strip() == archive
 
 
-@pytest.mark.parametrize("files, signed_by", [
-    pytest.param({"sources.list": INSTALLER}, None, id="one_line"),
-    pytest.param({"sources.list.d/debian.sources": DEB822},
-                 "/usr/share/keyrings/debian-archive-keyring.gpg", id="deb822"),
-])
-def test_a_missing_deb_src_entry_is_said_and_added_for_the_systems_archive(tmp_path, files,
-                                                                           signed_by):
-    sources = make_sources(tmp_path, files)
-    result = run_tools(sources, "has_deb_src && echo has; add_deb_src; has_deb_src && echo now")
-    assert result.returncode == 0, result.stderr
-    added = tmp_path / "sources.list.d" / "mygame-deb-src.sources"
-    said, now = result.stdout.splitlines()
-    assert said == ("apt's sources have no deb-src entry, which the Lua source needs: adding %s "
-                    "(deb-src %s %s main); remove that file to undo it" % (added, MIRROR, SUITE))
-    assert now == "now"
-    expected = "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n" % (MIRROR, SUITE)
-    if signed_by:
-        expected += "Signed-By: %s\n" % signed_by
-    assert added.read_text() == expected
-
-
-def test_without_an_archive_to_take_it_from_the_line_to_add_is_said(tmp_path):
+def test_without_an_archive_the_line_to_add_is_said(tmp_path):
     sources = make_sources(tmp_path, {"sources.list": "# nothing here\n"})
-    result = run_tools(sources, "add_deb_src")
+    result = run_tools(sources, "machine_archive_or_die", str(tmp_path / "build"))
     assert result.returncode == 1
     assert result.stdout == ""
     assert result.stderr.splitlines() == [
-        "bash: apt's sources have no deb-src entry, and no Debian archive to take one from: add "
-        "the line 'deb-src URI %s main', with the URI of a Debian archive, to %s/sources.list, "
-        "then run this again" % (SUITE, sources)]
-    assert not (tmp_path / "sources.list.d" / "mygame-deb-src.sources").exists()
+        "bash: apt's sources name no Debian archive: add the line 'deb URI %s main', with the "
+        "URI of a Debian archive, to %s/sources.list, then run this again" % (SUITE, sources)]
+
+
+def test_the_suite_after_the_machines_comes_from_debians_list_of_releases(tmp_path):
+    result = run_tools(str(tmp_path), "next_suite bookworm; next_suite trixie; next_suite sid",
+                       str(tmp_path / "build"))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["trixie", "forky"]
+
+
+def deb(folder, version, dll):
+    """A dxvk-wine64 package of the version that holds the given d3d9.dll."""
+    root = folder / ("root-" + version)
+    (root / "DEBIAN").mkdir(parents=True)
+    (root / "DEBIAN" / "control").write_text(
+        "Package: dxvk-wine64\nVersion: %s\nArchitecture: amd64\nMaintainer: a <a@mirror.example>\n"
+        "Description: a stand-in\n" % version)
+    (root / "usr/lib/dxvk/wine64").mkdir(parents=True)
+    (root / "usr/lib/dxvk/wine64/d3d9.dll.so").write_bytes(dll)
+    (root / "usr/lib/dxvk/wine64/dxgi.dll.so").write_bytes(b"not the program's")
+    package = folder / ("dxvk-wine64_%s_amd64.deb" % version)
+    subprocess.run(["dpkg-deb", "--root-owner-group", "-Zgzip", "--build", str(root),
+                    str(package)], check=True, stdout=subprocess.DEVNULL)
+    return package
+
+
+def archive(tmp_path, suite, versions):
+    """A made-up archive of one suite, on disk, with a dxvk-wine64 of each
+    version: a Packages index and the Release file that lists it."""
+    top = tmp_path / "archive"
+    pool = top / "pool"
+    pool.mkdir(parents=True)
+    stanzas = []
+    for version in versions:
+        package = deb(pool, version, ("d3d9 of " + version).encode())
+        data = package.read_bytes()
+        stanzas.append("Package: dxvk-wine64\nVersion: %s\nArchitecture: amd64\n"
+                       "Filename: pool/%s\nSize: %d\nSHA256: %s\n" % (
+                           version, package.name, len(data), hashlib.sha256(data).hexdigest()))
+    index = top / "dists" / suite / "main" / "binary-amd64"
+    index.mkdir(parents=True)
+    packages = "\n".join(stanzas).encode()
+    (index / "Packages").write_bytes(packages)
+    (top / "dists" / suite / "Release").write_text(
+        "Suite: %s\nCodename: %s\nArchitectures: amd64\nComponents: main\nSHA256:\n %s %d "
+        "main/binary-amd64/Packages\n" % (suite, suite, hashlib.sha256(packages).hexdigest(),
+                                          len(packages)))
+    return "file://%s" % top
+
+
+@pytest.mark.parametrize("versions, taken, said", [
+    pytest.param(["2.6+ds-1", "2.7-1"], "2.6+ds-1", None, id="the_tested_version"),
+    pytest.param(["2.7-1"], "2.7-1", "no longer has DXVK 2.6+ds-1, the version that was tested: "
+                                     "taking 2.7-1", id="another_version"),
+])
+def test_dxvk_is_fetched_through_a_private_apt_its_d3d9_alone(tmp_path, versions, taken, said):
+    nxt = subprocess.run(["bash", "-c", "source %s/tools/lib/apt.sh; next_suite %s" % (
+        REPO, SUITE)], stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    uri = archive(tmp_path, nxt, versions)
+    sources = make_sources(tmp_path, {"sources.list": "deb %s %s main\n" % (MIRROR, SUITE)})
+    before = snapshot(sources)
+    build = tmp_path / "build"
+    # The archive that the machine names is the made-up one on disk.
+    script = "machine_archive() { echo %s; }; fetch_dxvk" % uri
+    result = run_tools(sources, script, str(build), APT_SOURCE_OPTIONS="trusted=yes")
+    assert result.returncode == 0, result.stderr + (build / "apt.log").read_text()
+    said_lines = [line for line in result.stdout.splitlines() if "no longer has" in line]
+    assert said_lines == ([] if said is None else ["%s %s %s" % (uri, nxt, said)])
+    assert sorted(os.listdir(build / "dxvk")) == ["d3d9.dll", "version"]
+    assert (build / "dxvk" / "d3d9.dll").read_bytes() == ("d3d9 of " + taken).encode()
+    assert snapshot(sources) == before, "the machine's apt sources were changed"
+    # Once there, it is not fetched again.
+    again = run_tools(sources, "machine_archive() { exit 9; }; fetch_dxvk", str(build))
+    assert again.returncode == 0 and again.stdout == "", again

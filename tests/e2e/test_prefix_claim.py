@@ -80,7 +80,7 @@ def test_a_holder_that_is_gone_is_told_by_what_it_left_holding_the_prefix(tmp_pa
     assert second.returncode != 0
     assert told.strip() == (
         "claim: processes that an earlier tool (process %d, gone now) left running hold %s: "
-        "process %d (sleep 120); end them (cmake/wine-end %s), then run this again" % (
+        "process %d (sleep 120); end them (tools/wine/end %s), then run this again" % (
             tool.pid, prefix, left, prefix)), told
 
 

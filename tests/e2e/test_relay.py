@@ -20,7 +20,7 @@ def test_a_process_left_running_does_not_hold_the_programs_output():
     started = time.monotonic()
     try:
         result = subprocess.run(
-            [paths.wine_script("wine-emulator"), prefix, paths.standin(), "detach"],
+            [paths.wine_script("emulator"), prefix, paths.standin(), "detach"],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=dict(os.environ, DISPLAY=display, WINEPREFIX=prefix), timeout=ENDED_WITHIN_S)
         held = None

@@ -12,6 +12,7 @@ import pytest
 
 from harness import paths
 from harness.game import boot_prefix, processes_running, seat
+from conftest import ENDING_BOUND_S
 
 CAPTURE = os.path.join(paths.REPO, "tools", "capture.py")
 # What a bound may be overrun by (the polls, the end of the program and of
@@ -89,17 +90,22 @@ def test_the_game_is_pictured_in_its_frame_closed_and_exits_zero(tmp_path):
     # 600 of the window itself.
     width, height = png_size(picture)
     assert 790 <= width <= 820 and 590 <= height <= 640, (width, height)
+    # Its Linux process may take a moment to go after Windows has it ended.
+    deadline = time.monotonic() + ENDING_BOUND_S
+    while processes_running(paths.program(), seat()[1]) and time.monotonic() < deadline:
+        time.sleep(0.05)
     assert not processes_running(paths.program(), seat()[1]), \
-        "MyGame.exe was left running"
+        "MyGame.exe was left running %d s after its exit" % ENDING_BOUND_S
 
 
 @pytest.mark.cost(4)
 def test_a_late_window_is_waited_for_and_the_wait_said(tmp_path):
-    # The wait is said after half the bound, 2.5 s; the window comes after 3.
-    result, _, picture = capture(tmp_path, paths.standin(), "late=3000", window=5)
+    # The wait is said after 5 s (half the bound, or less); the window comes
+    # after 7, with the rest of the bound to spare for a busy machine.
+    result, _, picture = capture(tmp_path, paths.standin(), "late=7000", window=20)
     assert result.returncode == 0, result.stdout
     assert result.stdout.splitlines() == [
-        "Waiting for the window (up to 5 s): the first start in a new Wine prefix takes longer",
+        "Waiting for the window (up to 20 s): the first start in a new Wine prefix takes longer",
         "standin.exe exited with code 0", "Screenshot: %s" % picture], result.stdout
     assert not processes_running(paths.standin(), seat()[1]), \
         "the stand-in was left running"

@@ -1,4 +1,4 @@
-"""What wine-end leaves in the temporary folder, wherever TMPDIR points: the
+"""What tools/wine/end leaves in the temporary folder, wherever TMPDIR points: the
 folder of the ended prefix's server goes, and the wine-XXXXXX folder around
 it once it is empty; another prefix's stays."""
 
@@ -29,7 +29,7 @@ def test_the_ended_prefixs_folders_go_and_no_one_elses(tmp_path):
         folder.mkdir(parents=True)
         (folder / "socket").write_text("")
 
-    subprocess.run([paths.wine_script("wine-end"), str(ended)], check=True, timeout=120,
+    subprocess.run([paths.wine_script("end"), str(ended)], check=True, timeout=120,
                    env=dict(os.environ, TMPDIR=str(temporary)))
 
     assert sorted(os.listdir(temporary)) == ["wine-BBBBBB"]

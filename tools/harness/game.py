@@ -4,7 +4,8 @@ Each Game runs in a scratch directory of its own, with its own data/, and the
 probe helper (tools/probe/probe.cpp) starts the program and answers for its
 windows. Its X display and Wine prefix are its seat's: under tools/test, the
 seat that ctest gave the test; run by pytest itself (tools/pytest), the
-environment's DISPLAY and WINEPREFIX.
+environment's DISPLAY and WINEPREFIX. It runs on one of the Direct3D 9s of
+paths.D3D9_STACKS.
 """
 
 import json
@@ -21,8 +22,12 @@ from harness import HarnessError, paths, screen
 def _required(name):
     value = os.environ.get(name)
     if not value:
+        # What ctest gave, if anything: a case that ctest runs without a
+        # seat says so.
+        given = sorted(key for key in os.environ if key.startswith("CTEST_RESOURCE_GROUP"))
         raise HarnessError("%s is not set: run the end-to-end tests through tools/test or "
-                           "tools/pytest" % name)
+                           "tools/pytest (ctest's resource variables: %s)" % (
+                               name, ", ".join(given) or "none"))
     return value
 
 
@@ -50,12 +55,11 @@ def seat():
 
 
 def seat_core():
-    """The prefix of a command that keeps it on the seat's own core, under
+    """The prefix of a command that runs it on the seat's own core, under
     ctest. The program draws as fast as it can (Xvfb has no retrace to wait
-    for), so two seats' programs on a small machine each take every core,
-    and each one's start-up waits on the other's frames: a core a seat keeps
-    them apart (docs/measurements.md has the figures). The seats number no
-    more than the cores (tools/lib/session.sh)."""
+    for): pinned, two seats' programs cannot take every core. Seats share
+    the cores in turn (tools/lib/session.sh makes two a core); once a
+    program has started, its frames give way (Game.yield_frames)."""
     number = seat_number()
     if number is None:
         return []
@@ -66,7 +70,7 @@ def seat_core():
 def boot_prefix(prefix, display):
     """Starts the prefix's persistent server and boots it again, after a test
     that ended it."""
-    subprocess.run([paths.wine_script("wine-boot"), prefix],
+    subprocess.run([paths.wine_script("boot"), prefix],
                    env=dict(os.environ, DISPLAY=display), check=True, timeout=120)
 
 
@@ -86,11 +90,14 @@ def processes_running(exe, prefix):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 command = f.read().split(b"\0")[0]
+            # Only the program's own processes have their environment read.
+            if not command.replace(b"\\", b"/").endswith(b"/" + name):
+                continue
             with open("/proc/%s/environ" % entry, "rb") as f:
                 variables = set(f.read().split(b"\0"))
         except OSError:
             continue
-        if command.replace(b"\\", b"/").endswith(b"/" + name) and wanted <= variables:
+        if wanted <= variables:
             found.append(int(entry))
     return found
 
@@ -124,11 +131,15 @@ class Game:
     folder, used as it is, and exe= names the program to start, with
     arguments= on its command line. env= adds to the environment that the
     probe and the program get, and Wine's own messages (fps, say) go to
-    stderr=, a file, when it is given."""
+    stderr=, a file, when it is given. d3d9= is the Direct3D 9 that it runs
+    on (paths.D3D9_STACKS; MYGAME_D3D9's, or Wine's own, by default), and
+    the program is that stack's unless exe= names another. yields=False
+    keeps its frames at their priority, for a test timed against them."""
 
     def __init__(self, files=None, default_data=True, display=None, directory=None, exe=None,
-                 arguments=(), env=None, stderr=None, start_s=START_S):
+                 arguments=(), env=None, stderr=None, start_s=START_S, d3d9=None, yields=True):
         seat_display, self.prefix = seat()
+        self.d3d9 = d3d9 = d3d9 or os.environ.get("MYGAME_D3D9") or "wined3d"
         self.display = display.name if display else seat_display
         self.owns_directory = directory is None
         self.scratch = tempfile.mkdtemp(prefix="mygame-e2e-") if directory is None else directory
@@ -140,19 +151,22 @@ class Game:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
                 out.write(content.encode() if isinstance(content, str) else content)
-        self.exe = exe or paths.program()
+        self.exe = exe or paths.program(d3d9)
         self._buffer = b""
         self.answering = True
         self._unix_pid = None
+        self._yielded = False
+        self.yields = yields
         # What the last grab saw, for the picture that a failure leaves:
         # the whole screen, and the regions that the test expected, in the
         # client area's coordinates.
         self.last_screen = None
         self.expected = []
         self.probe = subprocess.Popen(
-            seat_core() + [paths.wine_script("wine-emulator"), self.prefix, paths.probe()],
+            seat_core() + [paths.wine_script("emulator"), self.prefix, paths.probe()],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, cwd=self.scratch,
-            env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix, **(env or {})))
+            env=dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix, MYGAME_D3D9=d3d9,
+                     **(env or {})))
         self.window_info = None
         try:
             started = self.command(" ".join(["start", windows_path(self.exe)] + list(arguments)),
@@ -226,7 +240,10 @@ class Game:
         return info
 
     def box(self, timeout_ms=20000):
-        return self.command("box %d" % timeout_ms, timeout_ms / 1000 + 10)
+        found = self.command("box %d" % timeout_ms, timeout_ms / 1000 + 10)
+        if found.get("box"):
+            self.yield_frames()
+        return found
 
     def press_ok(self):
         reply = self.command("ok", 20)
@@ -260,11 +277,30 @@ class Game:
             if box["box"]:
                 return box
             answered = self.command("answers 200", 10)["answered"]
+            if answered:
+                self.yield_frames()
             if answered or not self.running():
                 # A box whose loop answered, as it came.
                 box = self.box(0)
                 return box if box["box"] else None
         raise AssertionError("neither a message box nor the program's loop within %d s" % timeout_s)
+
+    def yield_frames(self):
+        """Once the program has started (its picture or a box is there), its
+        threads get the lowest priority, under ctest: the frames that it
+        draws while a test looks on would slow the start-up of the test
+        beside it. Its start-up keeps its priority: the material's run and
+        the compile are bounded by the clock. Once a run."""
+        if self._yielded or not self.yields or seat_number() is None:
+            return
+        self._yielded = True
+        try:
+            pid = self.unix_pid()
+            for thread in os.listdir("/proc/%d/task" % pid):
+                os.setpriority(os.PRIO_PROCESS, int(thread), 19)
+        except (AssertionError, OSError):
+            # Gone already, or a thread that ended as it was looked at.
+            pass
 
     # What the machine sees.
     def unix_pid(self):
@@ -327,6 +363,7 @@ class Game:
         while True:
             image = self.client()
             if predicate(image):
+                self.yield_frames()
                 return image
             if time.monotonic() > deadline:
                 return image

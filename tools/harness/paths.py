@@ -29,7 +29,15 @@ def in_build(*parts):
     return os.path.join(build(), *parts)
 
 
-def program():
+# The Direct3D 9s that the program runs on: Wine's own (wined3d, on OpenGL),
+# and DXVK (on Vulkan), from a copy of the program beside DXVK's d3d9.dll
+# (tools/wine/env.sh says what else DXVK takes).
+D3D9_STACKS = ("wined3d", "dxvk")
+
+
+def program(d3d9="wined3d"):
+    if d3d9 == "dxvk":
+        return in_build(LAYOUT["DXVK"], "MyGame.exe")
     return in_build("MyGame.exe")
 
 
@@ -51,8 +59,16 @@ def standin_library():
     return in_build("tools", "probe", "standin-library.dll")
 
 
-def benchmark(name):
-    """A program of tools/benchmarks: frame_cost.exe, device_loop.exe."""
+def standin_failing_library():
+    """A library whose start-up fails: Windows does not load it."""
+    return in_build("tools", "probe", "standin-failing-library.dll")
+
+
+def benchmark(name, d3d9="wined3d"):
+    """A program of tools/benchmarks: frame_cost.exe, device_loop.exe (which
+    has a copy for DXVK too)."""
+    if d3d9 == "dxvk":
+        return in_build(LAYOUT["DXVK"], name)
     return in_build("tools", "benchmarks", name)
 
 
@@ -71,5 +87,5 @@ def failures():
 
 
 def wine_script(name):
-    """cmake/wine-emulator, wine-boot or wine-end."""
-    return os.path.join(REPO, "cmake", name)
+    """tools/wine/emulator, boot or end."""
+    return os.path.join(REPO, "tools", "wine", name)

@@ -20,21 +20,9 @@ find_python() {
 }
 
 # Configures build/, again only when the python3 or the Lua source that it
-# was configured with has changed. A tree that another generator made is
-# made again, all but what the tools keep there (the Wine prefix, Lua's
-# source, apt's log): CMake keeps a tree to its first generator.
+# was configured with has changed.
 configure() {
-  local cache="$BUILD/CMakeCache.txt" kept
-  if [ -f "$cache" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=Ninja" "$cache"; then
-    step "making build/ again for Ninja"
-    echo "Making build/ again, for Ninja (once)"
-    for kept in "$BUILD"/*; do
-      case ${kept##*/} in
-      "${WINE_PREFIX##*/}" | "${WINE_PREFIX##*/}".* | deps | apt.log) ;;
-      *) rm -rf "$kept" ;;
-      esac
-    done
-  fi
+  local cache="$BUILD/CMakeCache.txt"
   if [ -f "$cache" ] && grep -qx "Python3_EXECUTABLE:[A-Z]*=$PYTHON" "$cache" &&
     grep -qx "LUA_SOURCE_ARCHIVE:[A-Z]*=$LUA_SOURCE_ARCHIVE" "$cache"; then
     return

@@ -5,8 +5,8 @@
 # shellcheck disable=SC2034 # installed by prepare (build.sh)
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev googletest wine wine64 xvfb openbox x11-utils xdotool
-  libgl1-mesa-dri python3 python3-pytest python3-pytest-timeout python3-pil procps ca-certificates
-  shellcheck clang libclang-rt-14-dev)
+  libgl1-mesa-dri mesa-vulkan-drivers libvulkan1 python3 python3-pytest python3-pytest-timeout
+  python3-pil procps psmisc ca-certificates distro-info-data shellcheck clang libclang-rt-14-dev)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then

@@ -25,12 +25,12 @@ WINE_PREFIX="$BUILD/$WINE_PREFIX"
 
 use_wine_prefix() {
   export WINEPREFIX=$WINE_PREFIX
-  # shellcheck source=cmake/wine-env.sh
-  source "$ROOT/cmake/wine-env.sh"
+  # shellcheck source=tools/wine/env.sh
+  source "$ROOT/tools/wine/env.sh"
 }
 
 # The claim is a lock of the kernel's on the owner file (flock, as
-# cmake/wine-emulator takes its own): taken whole or not at all, and let go
+# tools/wine/emulator takes its own): taken whole or not at all, and let go
 # when the tool and what it started end, however they end. The file says
 # which process took it. It is never removed: a tool that waited on the old
 # file would hold a lock on a file that no one else sees.
@@ -44,18 +44,18 @@ claim_wine_prefix() {
     exec {PREFIX_LOCK}>&-
     # The tool that took it, when it still holds it (not another process
     # that has its number now).
-    if [ -n "$pid" ] && [ -n "$(lock_holders "$owner" "/proc/$pid/fd")" ]; then
+    holders=$(lock_holders "$owner")
+    if [ -n "$pid" ] && grep -qw "$pid" <<<"$holders"; then
       die "another tool (process $pid: $(command_of "$pid")) is using" \
         "${WINE_PREFIX#"$ROOT"/}: let it end, then run this again"
     fi
-    holders=$(lock_holders "$owner")
     if [ -n "$holders" ]; then
       die "processes that an earlier tool (process ${pid:-unknown}, gone now) left running" \
         "hold ${WINE_PREFIX#"$ROOT"/}: $(described "$holders"); end them" \
-        "(cmake/wine-end ${WINE_PREFIX#"$ROOT"/}), then run this again"
+        "(tools/wine/end ${WINE_PREFIX#"$ROOT"/}), then run this again"
     fi
     die "a process that an earlier tool (process ${pid:-unknown}) left running is using" \
-      "${WINE_PREFIX#"$ROOT"/}: end them (cmake/wine-end ${WINE_PREFIX#"$ROOT"/}), then run this again"
+      "${WINE_PREFIX#"$ROOT"/}: end them (tools/wine/end ${WINE_PREFIX#"$ROOT"/}), then run this again"
   fi
   echo $$ >"$owner"
   PREFIX_CLAIMED=true
@@ -63,22 +63,10 @@ claim_wine_prefix() {
 
 # The processes that have the claim's file open, and so hold its lock: the
 # tool that took it and what it started, which keeps the lock when the tool
-# is gone. Only those whose open files can be read: this user's. Of one
-# process's folder of open files when it is given. One find over them all,
-# the file's name matched as it is (its pattern's own characters escaped).
+# is gone (fuser, of psmisc). Only those whose open files can be read:
+# this user's.
 lock_holders() {
-  local file pattern
-  file=$(readlink -f "$1")
-  pattern=$(printf '%s' "$file" | sed 's/[][*?\\]/\\&/g')
-  if [ $# -gt 1 ]; then
-    set -- "$2"
-  else
-    set -- /proc/[0-9]*/fd
-  fi
-  # Other users' folders cannot be read, and a process may end as it is
-  # looked at: find says so and fails, and the holders are what it found.
-  { find "$@" -maxdepth 1 -lname "$pattern" 2>/dev/null || true; } | cut -d/ -f3 | sort -nu |
-    tr '\n' ' ' | sed 's/ $//'
+  { fuser "$1" 2>/dev/null || true; } | xargs -n 1 | sort -nu | xargs
 }
 
 # A process's command line, or "ended" for one that has ended since it was
@@ -98,9 +86,9 @@ described() {
   echo "$said"
 }
 
-# Makes the prefix if it is new (cmake/wine-emulator does that, for ctest
+# Makes the prefix if it is new (tools/wine/emulator does that, for ctest
 # too), then starts a persistent server in it and boots it on this display
-# (cmake/wine-boot), so that launches stay fast.
+# (tools/wine/boot), so that launches stay fast.
 start_wine() {
   claim_wine_prefix
   step "starting Wine in ${WINE_PREFIX#"$ROOT"/}"
@@ -111,7 +99,7 @@ boot_wine() {
   use_wine_prefix
   [ -f "$WINEPREFIX/.update-timestamp" ] ||
     echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (a few seconds, once)"
-  "$ROOT/cmake/wine-boot" "$WINEPREFIX" ||
+  "$ROOT/tools/wine/boot" "$WINEPREFIX" ||
     die "Wine could not be started in ${WINE_PREFIX#"$ROOT"/}: delete it and run this again"
   boot_seats
 }
@@ -124,11 +112,13 @@ boot_wine() {
 SEATS_DIR="$BUILD/$SEATS"
 SEAT_DISPLAYS=()
 
-# One seat a core, up to 8.
+# Two seats a core, up to 8: a test waits on Wine and X much of its time,
+# and once started, the programs draw at the lowest priority
+# (harness.game.Game.yield_frames).
 seat_count() {
-  local cores
-  cores=$(nproc)
-  if [ "$cores" -gt 8 ]; then echo 8; else echo "$cores"; fi
+  local count
+  count=$(($(nproc) * 2))
+  if [ "$count" -gt 8 ]; then echo 8; else echo "$count"; fi
 }
 
 # The seats' displays, now; their prefixes are made and booted with the base
@@ -169,7 +159,7 @@ boot_seats() {
   local i pids=() failed=0
   for ((i = 0; i < ${#SEAT_DISPLAYS[@]}; i++)); do
     make_seat_prefix "$SEATS_DIR/$i/prefix"
-    DISPLAY=${SEAT_DISPLAYS[$i]} "$ROOT/cmake/wine-boot" "$SEATS_DIR/$i/prefix" &
+    DISPLAY=${SEAT_DISPLAYS[$i]} "$ROOT/tools/wine/boot" "$SEATS_DIR/$i/prefix" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do
@@ -184,7 +174,7 @@ end_seats() {
   local prefix pids=()
   for prefix in "$SEATS_DIR"/*/prefix; do
     [ -d "$prefix" ] || continue
-    "$ROOT/cmake/wine-end" "$prefix" &
+    "$ROOT/tools/wine/end" "$prefix" &
     pids+=($!)
   done
   for prefix in "${pids[@]}"; do
@@ -207,17 +197,32 @@ wait_for_wine() {
   WINE_STARTER=
 }
 
-# What the tests need: everything built, an X display and a Wine server for
-# the unit tests, and the seats of the end-to-end tests, all of which end
-# with the calling script.
+# What the tests need: everything built, DXVK, an X display and a Wine
+# server for the unit tests, and the seats of the end-to-end tests, all of
+# which end with the calling script.
 build_in_test_session() {
   prepare
+  fetch_dxvk
   start_session
   start_display
   start_seats
   start_wine_meanwhile
   build_targets
   wait_for_wine
+  start_runner
+}
+
+# The harness's runner (tools/harness/runner.py), which ctest's pytest cases
+# go through: pytest started once, a copy of it a case.
+start_runner() {
+  local ready
+  step "starting the harness's runner of the pytest cases"
+  exec {RUNNER_OUTPUT}< <(exec "$PYTHON" -m harness.runner serve "$ROOT/tests/e2e")
+  RUNNER_PID=$!
+  SESSION_PIDS+=("$RUNNER_PID")
+  read -r -t 60 ready <&"$RUNNER_OUTPUT" || true
+  [ "$ready" = ready ] ||
+    die "the harness's runner of the pytest cases did not start within 60 s; the reason is above"
 }
 
 # From here on, whatever way the tool ends, stop_session ends what it started.
@@ -234,7 +239,7 @@ stop_session() {
     wait "$WINE_STARTER" 2>/dev/null || true
   fi
   if [ -n "${PREFIX_CLAIMED:-}" ]; then
-    "$ROOT/cmake/wine-end" "$WINE_PREFIX" &
+    "$ROOT/tools/wine/end" "$WINE_PREFIX" &
     local base=$!
     [ ${#SEAT_DISPLAYS[@]} = 0 ] || end_seats
     wait "$base" || true

@@ -205,13 +205,28 @@ void Fail(const std::string &why) {
 }
 
 void Start(const std::string &commandLine) {
+  // The program writes both its outputs where the probe writes its errors,
+  // never into the replies: Wine's shader compiler writes a line feed to
+  // standard output for each line of a block comment.
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  // Nothing to read: the probe's own input is its commands.
+  SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+  HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                               OPEN_EXISTING, 0, nullptr);
+  startup.hStdInput = nothing;
+  startup.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &s_process))
-    return Fail("CreateProcessA failed: " + std::to_string(GetLastError()));
+  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &s_process);
+  const DWORD error = GetLastError();
+  if (nothing != INVALID_HANDLE_VALUE)
+    CloseHandle(nothing);
+  if (!started)
+    return Fail("CreateProcessA failed: " + std::to_string(error));
   Reply("{\"pid\":" + std::to_string(s_process.dwProcessId) + "}");
 }
 

@@ -10,6 +10,10 @@
 //   detach      starts a copy of itself that shows no window, as Wine's
 //               services are started by a program, says so on standard
 //               output and ends at once
+//   exit=N      says "exiting with N" on standard output and exits with N,
+//               with no window, as a test program that fails does
+//   crash       says "crashing" on standard output, then writes through a
+//               null pointer: an exception that nothing handles
 //
 // Whatever happens, it ends by itself after two minutes, so that a test that
 // fails to end it leaves nothing behind for long.
@@ -61,6 +65,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   const DWORD delayMs = late ? static_cast<DWORD>(std::strtoul(late + 5, nullptr, 10)) : 0;
   s_stubborn = std::strstr(commandLine, "stubborn") != nullptr;
 
+  if (const char *code = std::strstr(commandLine, "exit=")) {
+    const int exitCode = std::atoi(code + 5);
+    std::printf("exiting with %d\n", exitCode);
+    std::fflush(stdout);
+    return exitCode;
+  }
+  if (std::strstr(commandLine, "crash")) {
+    std::printf("crashing\n");
+    std::fflush(stdout);
+    *static_cast<volatile int *>(nullptr) = 1;
+    return 0;
+  }
   if (std::strstr(commandLine, "nowindow")) {
     Sleep(kLifetimeMs);
     return 3;
