@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/clock/Clock.h"
+#include "clock/Clock.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
 

@@ -2,7 +2,7 @@
 
 #include "Libraries.h"
 #include "app/Application.h"
-#include "app/options/CommandLine.h"
+#include "options/CommandLine.h"
 
 namespace {
 

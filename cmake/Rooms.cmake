@@ -1,14 +1,14 @@
-# The house's rooms: a room is a folder with one job and one library, named
-# after its path (material/sandbox is the target material.sandbox), made in
-# the room's own CMakeLists.txt. Its doors, the headers that other rooms may
-# include, are under its include/ folder, by their full path
-# (material/files/include/material/files/FileOnDisk.h is included as
-# "material/files/FileOnDisk.h"), and that folder is its one PUBLIC include
-# directory; its other headers sit beside its sources and are its own. A room
-# links the rooms that it uses, PUBLIC where its doors include theirs, so
-# that a room sees the doors of the rooms it uses and nothing else: an
-# include across a layer that the links do not allow fails to compile
-# (tests/rooms shows it).
+# The rooms. A room is a folder with one job and one library, named after
+# its path: material/sandbox is the target material.sandbox. The room's own
+# CMakeLists.txt makes it.
+#
+# A room's doors are the headers other rooms may include. They sit under
+# its include/ folder, in a folder named after the room's last part:
+# material/files/include/files/FileOnDisk.h is "files/FileOnDisk.h". That
+# include/ folder is the room's one PUBLIC include directory. A room links
+# the rooms it uses, PUBLIC where its doors include theirs. So a room sees
+# only the doors of the rooms it uses, and any other include fails to
+# compile (tests/rooms shows it).
 #
 # Included by the program's build and by tests/native, which builds the
 # rooms that need no Windows from these same files.
@@ -31,7 +31,7 @@ endif()
 set(MYGAME_PORTABLE_ROOMS
   app/clock
   app/options
-  graphics/text
+  app/text
   material/files
   material/fields
   material/reload

@@ -2,9 +2,9 @@
 
 #include "DeviceThreads.h"
 #include "graphics/Mesh.h"
-#include "graphics/shared/ReleaseAndClear.h"
-#include "graphics/shared/SharedState.h"
 #include "material/Material.h"
+#include "shared/ReleaseAndClear.h"
+#include "shared/SharedState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "graphics/Mesh.h"
 
-#include "graphics/shared/ErrorBox.h"
-#include "graphics/shared/SharedState.h"
+#include "messages/ErrorBox.h"
+#include "shared/SharedState.h"
 
 #include <cstdint>
 #include <cstring>
@@ -38,28 +38,30 @@ DWORD MeshUsage(DWORD behaviorFlags) {
 
 bool CreateVertexData(DWORD usage) {
   if (FAILED(s_direct3dDevice->CreateVertexDeclaration(kVertexElements, &s_vertexDeclaration))) {
-    ShowErrorBox("DirectX failed to create a Direct3D9 vertex declaration",
+    ShowErrorBox(s_renderingWindow, "DirectX failed to create a Direct3D9 vertex declaration",
                  "No Vertex Declaration");
     return false;
   }
   // The only place a declaration is set: it stays in effect for every draw.
   if (FAILED(s_direct3dDevice->SetVertexDeclaration(s_vertexDeclaration))) {
-    ShowErrorBox("DirectX failed to set the vertex declaration", "No Vertex Declaration");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to set the vertex declaration",
+                 "No Vertex Declaration");
     return false;
   }
   if (FAILED(s_direct3dDevice->CreateVertexBuffer(sizeof(kQuadVertices), usage, 0, D3DPOOL_DEFAULT,
                                                   &s_vertexBuffer, nullptr))) {
-    ShowErrorBox("DirectX failed to create a vertex buffer", "No Vertex Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to create a vertex buffer", "No Vertex Buffer");
     return false;
   }
   void *vertices = nullptr;
   if (FAILED(s_vertexBuffer->Lock(0, 0, &vertices, 0))) {
-    ShowErrorBox("DirectX failed to lock the vertex buffer", "No Vertex Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to lock the vertex buffer", "No Vertex Buffer");
     return false;
   }
   std::memcpy(vertices, kQuadVertices, sizeof(kQuadVertices));
   if (FAILED(s_vertexBuffer->Unlock())) {
-    ShowErrorBox("DirectX failed to unlock the vertex buffer", "No Vertex Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to unlock the vertex buffer",
+                 "No Vertex Buffer");
     return false;
   }
   return true;
@@ -68,17 +70,17 @@ bool CreateVertexData(DWORD usage) {
 bool CreateIndexData(DWORD usage) {
   if (FAILED(s_direct3dDevice->CreateIndexBuffer(sizeof(kQuadIndices), usage, D3DFMT_INDEX32,
                                                  D3DPOOL_DEFAULT, &s_indexBuffer, nullptr))) {
-    ShowErrorBox("DirectX failed to create an index buffer", "No Index Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to create an index buffer", "No Index Buffer");
     return false;
   }
   void *indices = nullptr;
   if (FAILED(s_indexBuffer->Lock(0, 0, &indices, 0))) {
-    ShowErrorBox("DirectX failed to lock the index buffer", "No Index Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to lock the index buffer", "No Index Buffer");
     return false;
   }
   std::memcpy(indices, kQuadIndices, sizeof(kQuadIndices));
   if (FAILED(s_indexBuffer->Unlock())) {
-    ShowErrorBox("DirectX failed to unlock the index buffer", "No Index Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to unlock the index buffer", "No Index Buffer");
     return false;
   }
   return true;
@@ -89,7 +91,8 @@ bool CreateIndexData(DWORD usage) {
 bool CreateMesh() {
   D3DDEVICE_CREATION_PARAMETERS creationParameters;
   if (FAILED(s_direct3dDevice->GetCreationParameters(&creationParameters))) {
-    ShowErrorBox("DirectX failed to get device creation parameters", "No Vertex Buffer");
+    ShowErrorBox(s_renderingWindow, "DirectX failed to get device creation parameters",
+                 "No Vertex Buffer");
     return false;
   }
   const DWORD usage = MeshUsage(creationParameters.BehaviorFlags);

@@ -1,13 +1,13 @@
 #include "material/Material.h"
 
-#include "app/clock/Clock.h"
-#include "graphics/shared/ErrorBox.h"
-#include "graphics/shared/ReleaseAndClear.h"
-#include "graphics/shared/SharedState.h"
+#include "clock/Clock.h"
+#include "files/FileOnDisk.h"
 #include "material/MaterialLoad.h"
 #include "material/Shaders.h"
-#include "material/files/FileOnDisk.h"
-#include "material/sandbox/MaterialRun.h"
+#include "messages/ErrorBox.h"
+#include "sandbox/MaterialRun.h"
+#include "shared/ReleaseAndClear.h"
+#include "shared/SharedState.h"
 
 #include <windows.h>
 
@@ -45,20 +45,20 @@ void LoadMaterial() {
   s_loaded.material = StampOfFile(kMaterialPath);
   const std::string failure = ReadMaterial(SecondsNow, &fields);
   if (!failure.empty()) {
-    ShowErrorBox(failure, "No Material");
+    ShowErrorBox(s_renderingWindow, failure, "No Material");
     return;
   }
   s_loaded.fields = fields;
 
   if (!fields.hasFragmentShaderPath) {
-    ShowErrorBox(MissingPathText("ps_path"), "No Fragment Shader");
+    ShowErrorBox(s_renderingWindow, MissingPathText("ps_path"), "No Fragment Shader");
   } else {
     LoadFragmentShader(fields.fragmentShaderPath, fields, &material->fragmentShader,
                        &s_loaded.fragmentFiles);
   }
 
   if (!fields.hasVertexShaderPath) {
-    ShowErrorBox(MissingPathText("vs_path"), "No Vertex Shader");
+    ShowErrorBox(s_renderingWindow, MissingPathText("vs_path"), "No Vertex Shader");
   } else {
     LoadVertexShader(fields.vertexShaderPath, fields, &material->vertexShader,
                      &s_loaded.vertexFiles);

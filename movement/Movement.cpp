@@ -1,9 +1,11 @@
 #include "movement/Movement.h"
 
-#include "graphics/shared/SharedState.h"
-#include "movement/step/Step.h"
+#include "shared/SharedState.h"
+#include "step/Step.h"
 
 #include <windows.h>
+
+MeshPosition s_meshPosition_screen = {0.0f, 0.0f};
 
 namespace Movement {
 
@@ -23,6 +25,10 @@ void Update(float seconds) {
   if (s_vertexShaderConstantTable && s_direct3dDevice)
     s_vertexShaderConstantTable->SetFloatArray(s_direct3dDevice, "g_meshPosition_screen",
                                                &s_meshPosition_screen.x, 2);
+}
+
+void ResetPosition() {
+  s_meshPosition_screen = {0.0f, 0.0f};
 }
 
 } // namespace Movement

@@ -1,4 +1,4 @@
-#include "app/clock/Clock.h"
+#include "clock/Clock.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "app/options/CommandLine.h"
+#include "options/CommandLine.h"
 
 #include <cstring>
 

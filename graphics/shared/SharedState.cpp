@@ -1,4 +1,4 @@
-#include "graphics/shared/SharedState.h"
+#include "shared/SharedState.h"
 
 IDirect3D9 *s_direct3dInterface = nullptr;
 IDirect3DDevice9 *s_direct3dDevice = nullptr;
@@ -8,4 +8,3 @@ IDirect3DVertexDeclaration9 *s_vertexDeclaration = nullptr;
 IDirect3DVertexBuffer9 *s_vertexBuffer = nullptr;
 IDirect3DIndexBuffer9 *s_indexBuffer = nullptr;
 ID3DXConstantTable *s_vertexShaderConstantTable = nullptr;
-MeshPosition s_meshPosition_screen = {0.0f, 0.0f};

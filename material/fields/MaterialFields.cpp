@@ -1,4 +1,4 @@
-#include "material/fields/MaterialFields.h"
+#include "fields/MaterialFields.h"
 
 #include <cmath>
 #include <cstdint>

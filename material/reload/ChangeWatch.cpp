@@ -1,4 +1,4 @@
-#include "material/reload/ChangeWatch.h"
+#include "reload/ChangeWatch.h"
 
 #include <algorithm>
 
@@ -38,15 +38,17 @@ double ChangeWatch::DueAt() const {
 void WatchedFiles::Reset(const std::vector<StampedFile> &built) {
   files_.clear();
   for (const StampedFile &file : built) {
-    files_.push_back({file.path, ChangeWatch()});
+    files_.push_back({file.path, ChangeWatch(), file.stamp});
     files_.back().watch.Reset(file.stamp);
   }
 }
 
-bool WatchedFiles::Look(double seconds) {
+bool WatchedFiles::Look(double seconds, bool told) {
   bool changed = false;
-  for (Watched &file : files_)
-    changed = file.watch.Look(StampOfFile(file.path.c_str()), seconds) || changed;
+  for (Watched &file : files_) {
+    file.seen = StampOfFile(file.path, told ? nullptr : &file.seen);
+    changed = file.watch.Look(file.seen, seconds) || changed;
+  }
   return changed;
 }
 

@@ -1,4 +1,4 @@
-#include "material/sandbox/ChunkCheck.h"
+#include "sandbox/ChunkCheck.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "material/sandbox/MaterialRun.h"
+#include "sandbox/MaterialRun.h"
 
-#include "material/files/FileOnDisk.h"
-#include "material/sandbox/ChunkCheck.h"
+#include "files/FileOnDisk.h"
+#include "sandbox/ChunkCheck.h"
 
 #include <algorithm>
 #include <cstdio>

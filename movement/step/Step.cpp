@@ -1,4 +1,4 @@
-#include "movement/step/Step.h"
+#include "step/Step.h"
 
 bool IsKeyHeld(short keyState) {
   return (static_cast<unsigned short>(keyState) & 0xFFFE) != 0;

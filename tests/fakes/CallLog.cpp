@@ -1,4 +1,4 @@
-#include "tests/fakes/CallLog.h"
+#include "fakes/CallLog.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "tests/fakes/FakeD3D.h"
+#include "fakes/FakeD3D.h"
 
-#include "tests/fakes/CallLog.h"
+#include "fakes/CallLog.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,7 @@
-#include "graphics/text/BoxText.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Repeat.h"
+#include "text/BoxText.h"
+#include "support/CaseName.h"
+#include "support/Repeat.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,10 @@ struct FitCase {
   std::string expected;
 };
 
-class FitForABoxTest : public ::testing::TestWithParam<FitCase> {};
+class LayOutForABoxTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitForABoxTest, LaysTheTextOutAsTheBoxDoesAndCutsWhatDoesNotFit) {
-  EXPECT_EQ(FitForABox(GetParam().text, kFont), GetParam().expected);
+TEST_P(LayOutForABoxTest, LaysTheTextOutAsTheBoxDoesAndCutsWhatDoesNotFit) {
+  EXPECT_EQ(LayOutForABox(GetParam().text, kFont), GetParam().expected);
 }
 
 const std::string kListing = "q.ps.hlsl(3,12): error X3004: undeclared identifier\n"
@@ -36,7 +37,7 @@ const std::string kListing = "q.ps.hlsl(3,12): error X3004: undeclared identifie
 const std::string kFourRows = Repeat("word ", 22);
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, FitForABoxTest,
+    Texts, LayOutForABoxTest,
     ::testing::Values(FitCase{"AListingThatFitsStaysAsItCame", kListing, kListing},
                       // The box would widen for a run it cannot wrap: broken where a row
                       // is full.
@@ -107,7 +108,7 @@ class RunAtTheEdgeTest : public ::testing::TestWithParam<FitCase> {};
 // A run after a blank that the box moves to the next row whole: only when
 // its last letter fits there too, else it is broken where the row is full.
 TEST_P(RunAtTheEdgeTest, MovesARunWholeOnlyWhenItsLastLetterFits) {
-  EXPECT_EQ(FitForABox(GetParam().text, kSeveralWidths), GetParam().expected);
+  EXPECT_EQ(LayOutForABox(GetParam().text, kSeveralWidths), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +137,7 @@ class CutByCharactersTest : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutByCharactersTest, CountsWhatIsCutInLetters) {
   const std::string &letter = GetParam().letter;
   const size_t letters = 500;
-  const std::string fitted = FitForABox(Repeat(letter, letters), kSeveralWidths);
+  const std::string fitted = LayOutForABox(Repeat(letter, letters), kSeveralWidths);
   const size_t cut = fitted.find("... (");
   ASSERT_NE(cut, std::string::npos) << fitted;
   const std::string shown = fitted.substr(0, cut);
@@ -161,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Letters, CutByCharactersTest,
 
 // However the font measures, no row is wider than the box may wrap, and the
 // rows together fit: checked by laying the fitted text out again.
-TEST(FitForABoxFontsTest, AFontThatCannotBeMeasuredIsTakenAtItsWidestLetters) {
+TEST(LayOutForABoxFontsTest, AFontThatCannotBeMeasuredIsTakenAtItsWidestLetters) {
   const BoxFont widest = WidestLetters();
-  const std::string fitted = FitForABox(Repeat("every word here ", 200), widest);
+  const std::string fitted = LayOutForABox(Repeat("every word here ", 200), widest);
   const size_t perRow = kBoxRowWidth / widest.width("W", 1, nullptr);
   size_t rows = 0;
   for (size_t start = 0; start <= fitted.size();) {

@@ -1,7 +1,7 @@
-#include "material/sandbox/ChunkCheck.h"
+#include "sandbox/ChunkCheck.h"
 #include "SandboxFixture.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/support/CaseName.h"
+#include "chunks/Chunk.h"
+#include "support/CaseName.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "app/clock/Clock.h"
+#include "clock/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/options/CommandLine.h"
-#include "tests/support/CaseName.h"
+#include "options/CommandLine.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 

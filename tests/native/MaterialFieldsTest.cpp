@@ -1,6 +1,6 @@
-#include "material/fields/MaterialFields.h"
+#include "fields/MaterialFields.h"
 #include "SandboxFixture.h"
-#include "tests/support/CaseName.h"
+#include "support/CaseName.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "SandboxFixture.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/stack/ProgramsStack.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
-#include "tests/support/Repeat.h"
+#include "chunks/Chunk.h"
+#include "stack/ProgramsStack.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
+#include "support/Repeat.h"
 
 #include <time.h>
 

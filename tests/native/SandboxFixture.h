@@ -1,9 +1,9 @@
 #pragma once
 
-#include "material/fields/MaterialFields.h"
-#include "material/sandbox/MaterialRun.h"
-#include "tests/support/MaterialText.h"
-#include "tests/support/ScratchFolder.h"
+#include "fields/MaterialFields.h"
+#include "sandbox/MaterialRun.h"
+#include "support/MaterialText.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "SandboxFixture.h"
-#include "graphics/text/BoxText.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/fakes/portable/AllocationCounter.h"
-#include "tests/fakes/portable/FakeLua.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "chunks/Chunk.h"
+#include "portable/AllocationCounter.h"
+#include "portable/FakeLua.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
+#include "text/BoxText.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include "movement/step/Step.h"
-#include "tests/support/CaseName.h"
+#include "step/Step.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 

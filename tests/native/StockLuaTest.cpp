@@ -2,10 +2,10 @@
 // each program of the table, the same code and the same results from both;
 // and each change that is meant to differ, shown differing as it is meant to.
 
-#include "tests/stock/StockLua.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Repeat.h"
+#include "stock/StockLua.h"
+#include "chunks/Chunk.h"
+#include "support/CaseName.h"
+#include "support/Repeat.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // time, but what it bounds is the size, looked at here.
 
 #include "SandboxFixture.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
 
 #include <gtest/gtest.h>
 

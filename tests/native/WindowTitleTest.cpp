@@ -1,5 +1,5 @@
-#include "graphics/text/WindowTitle.h"
-#include "tests/support/CaseName.h"
+#include "text/WindowTitle.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 

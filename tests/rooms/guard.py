@@ -14,7 +14,9 @@ sandbox's own there, past its doors, and ".." climbs anywhere, at the start
 of a path or in its middle. Those are refused here, for every source
 of the program, its tests and its tools, and shown on planted ones in a
 small tree of their own, each way they can be written, beside the includes
-that are let through.
+that are let through. So is an include upward from the renderer, which
+its links allow for one call: graphics/Graphics.cpp calls the material
+loader, and no other source of graphics/ includes a room above it.
 
     guard.py REPOSITORY BUILD_TREE TARGET=compiles|refused=HEADER...
 """
@@ -73,7 +75,7 @@ PLANTED = [
     ("sandbox\\ChunkCheck.h", REACHES),
     ("Shaders.h", None),
     ("./Shaders.h", None),
-    ("material/files/FileOnDisk.h", None),
+    ("files/FileOnDisk.h", None),
 ]
 
 # The tree that they are planted in: a material room with a header of its
@@ -81,7 +83,37 @@ PLANTED = [
 PLANTED_TREE = ["material/CMakeLists.txt", "material/Shaders.h",
                 "material/sandbox/CMakeLists.txt", "material/sandbox/ChunkCheck.h",
                 "material/files/CMakeLists.txt",
-                "material/files/include/material/files/FileOnDisk.h"]
+                "material/files/include/files/FileOnDisk.h"]
+
+
+# The renderer is the floor that the material and movement stand on: it
+# includes nothing above it but the material loader that it calls.
+UPWARD = ("app/", "material/", "movement/")
+UPWARD_ALLOWED = {("graphics/Graphics.cpp", "material/Material.h")}
+UPWARD_SAID = " reaches up from the renderer"
+
+
+def upward(relative, text):
+    """The includes of a source of graphics/ of the rooms above it, but the
+    one that the renderer needs."""
+    if not relative.startswith("graphics/"):
+        return
+    for match in INCLUDE.finditer(text):
+        header = match.group(1)
+        if header.startswith(UPWARD) and (relative, header) not in UPWARD_ALLOWED:
+            yield "%s:%d: #include \"%s\"%s" % (relative, text.count("\n", 0, match.start()) + 1,
+                                                header, UPWARD_SAID)
+
+
+def upward_misjudged():
+    """The guard shown a near miss: the renderer's one include upward let
+    through, the same include from another of its sources refused."""
+    if list(upward("graphics/Graphics.cpp", '#include "material/Material.h"\n')):
+        yield "graphics/Graphics.cpp's include of the material loader was refused"
+    if not list(upward("graphics/Mesh.cpp", '#include "material/Material.h"\n')):
+        yield "an include of the material from graphics/Mesh.cpp was let through"
+    if not list(upward("graphics/shared/SharedState.cpp", '#include "movement/Movement.h"\n')):
+        yield "an include of movement from graphics/shared was let through"
 
 
 def planted_misjudged():
@@ -129,16 +161,20 @@ def main(root, tree, planted):
     failures = list(misbuilt(tree, planted))
     for relative in sources(root):
         with open(os.path.join(root, relative), errors="replace") as source:
-            failures.extend(reach_arounds(root, relative, source.read()))
+            text = source.read()
+        failures.extend(reach_arounds(root, relative, text))
+        failures.extend(upward(relative, text))
     failures.extend(planted_misjudged())
+    failures.extend(upward_misjudged())
     for failure in failures:
         print(failure)
     if failures:
         print("rooms: %d breach(es) of the rooms' rule: include a room's own headers by their "
               "bare names and another room's by its door's path" % len(failures))
         return 1
-    print("rooms: the rule holds: a door not linked is refused by the compiler, and no include "
-          "goes around the include path")
+    print("rooms: the rule holds: a door not linked is refused by the compiler, no include "
+          "goes around the include path, and the renderer includes upward only the material "
+          "loader")
     return 0
 
 

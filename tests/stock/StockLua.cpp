@@ -1,4 +1,4 @@
-#include "tests/stock/StockLua.h"
+#include "stock/StockLua.h"
 
 #include <algorithm>
 #include <cmath>

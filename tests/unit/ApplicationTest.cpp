@@ -1,10 +1,10 @@
 #include "app/Application.h"
 #include "ShellStandIns.h"
-#include "tests/fakes/CallLog.h"
-#include "tests/fakes/FakeWin32.h"
-#include "tests/fakes/portable/AllocationCounter.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "fakes/CallLog.h"
+#include "fakes/FakeWin32.h"
+#include "portable/AllocationCounter.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,8 @@ struct ShellFailure {
   const char *notCalled; // the next step, which must not happen
   int exitCode;
   const char *missingFunction = nullptr; // "library:function"
+  const char *unloadableLibrary = nullptr;
+  DWORD loadError = 0; // what LoadLibraryA says of it
 };
 
 class ShellFailureTest : public ApplicationTest,
@@ -69,6 +71,8 @@ TEST_P(ShellFailureTest, ShowsOneUnownedBoxAndExitsWithoutGraphics) {
     FakeWin32::state.missingLibraries.insert(f.missingLibrary);
   if (f.missingFunction)
     FakeWin32::state.missingFunctions.insert(f.missingFunction);
+  if (f.unloadableLibrary)
+    FakeWin32::state.unloadableLibraries[f.unloadableLibrary] = f.loadError;
 
   EXPECT_EQ(RunWinMain(), f.exitCode);
 
@@ -117,7 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "DirectX End-User Runtime (June 2010) from Microsoft, then start MyGame "
                      "again.",
                      "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", kMissingLibraryExitCode,
-                     "d3dx9_43.dll:D3DXCompileShaderFromFileA"}),
+                     "d3dx9_43.dll:D3DXCompileShaderFromFileA"},
+        // A copy that is found and cannot be loaded: it is named, and why.
+        ShellFailure{"D3DXOfAnotherMachine", false, false, nullptr,
+                     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
+                     "found could not be loaded: it is not a 64-bit Windows library, or it is "
+                     "damaged.\nC:\\windows\\system32\\d3dx9_43.dll\nRemove or replace that "
+                     "copy, then start MyGame again.",
+                     "No D3DX 9", MB_OK | MB_ICONERROR, "RegisterClassExA", kMissingLibraryExitCode,
+                     nullptr, "d3dx9_43.dll", ERROR_BAD_EXE_FORMAT},
+        ShellFailure{"Direct3DWhoseStartUpFails", false, false, nullptr,
+                     "MyGame needs d3d9.dll, Direct3D 9.\nThe copy that it found could not be "
+                     "loaded: its start-up failed.\nC:\\windows\\system32\\d3d9.dll\nRemove or "
+                     "replace that copy, then start MyGame again.",
+                     "No Direct3D 9", MB_OK | MB_ICONERROR, "LoadLibraryA(d3dx9_43.dll)",
+                     kMissingLibraryExitCode, nullptr, "d3d9.dll", ERROR_DLL_INIT_FAILED}),
     CaseName<ShellFailure>);
 
 // After the start-up, a library or function that fails the delay-load
@@ -128,6 +146,7 @@ struct LateFailure {
   unsigned notice;
   const char *function; // by name, or null for an ordinal
   const char *text;
+  DWORD loadError = ERROR_MOD_NOT_FOUND; // of a library that did not load
 };
 
 class DelayLoadFailureTest : public ApplicationTest,
@@ -145,6 +164,7 @@ TEST_P(DelayLoadFailureTest, ShowsTheLibrarysBoxAndEndsTheRun) {
   else
     info.dlp.dwOrdinal = 7;
   info.hmodCur = f.notice == dliFailGetProc ? LoadLibraryA("d3dx9_43.dll") : nullptr;
+  info.dwLastError = f.loadError;
 
   try {
     __pfnDliFailureHook2(f.notice, &info);
@@ -178,7 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
                     "found lacks its function number 7: it is damaged or of another version.\n"
                     "C:\\windows\\system32\\d3dx9_43.dll\nInstall the DirectX End-User "
-                    "Runtime (June 2010) from Microsoft, then start MyGame again."}),
+                    "Runtime (June 2010) from Microsoft, then start MyGame again."},
+        LateFailure{"LibraryUnloadable", dliFailLoadLib, "D3DXCompileShaderFromFileA",
+                    "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.\nThe copy that it "
+                    "found could not be loaded: it is not a 64-bit Windows library, or it is "
+                    "damaged.\nC:\\windows\\system32\\d3dx9_43.dll\nRemove or replace that "
+                    "copy, then start MyGame again.",
+                    ERROR_BAD_EXE_FORMAT}),
     CaseName<LateFailure>);
 
 // The helper's notices that are no failure pass by without a word.

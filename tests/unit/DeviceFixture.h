@@ -1,9 +1,10 @@
 #pragma once
 
 #include "RendererFixture.h"
-#include "graphics/shared/ReleaseAndClear.h"
-#include "graphics/shared/SharedState.h"
 #include "material/Material.h"
+#include "movement/Movement.h"
+#include "shared/ReleaseAndClear.h"
+#include "shared/SharedState.h"
 
 // A device, a rendering window and an empty Material, and nothing else of
 // the renderer: the shader loaders and movement use no more. What the test

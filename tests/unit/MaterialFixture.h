@@ -1,9 +1,9 @@
 #pragma once
 
 #include "RendererFixture.h"
-#include "graphics/shared/SharedState.h"
 #include "material/Material.h"
-#include "tests/support/MaterialText.h"
+#include "shared/SharedState.h"
+#include "support/MaterialText.h"
 
 #include <string>
 #include <vector>

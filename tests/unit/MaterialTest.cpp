@@ -1,8 +1,8 @@
 #include "MaterialFixture.h"
 #include "material/MaterialLoad.h"
-#include "tests/fakes/portable/FakeLua.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "portable/FakeLua.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
 
 extern "C" {
 #include <lua.h>
@@ -195,6 +195,14 @@ struct SourceCase {
   std::vector<std::string> compiled;
 };
 
+// `bytes` of blank lines: a shader source of that size that builds.
+std::string BlankLines(size_t bytes) {
+  std::string text(bytes, ' ');
+  for (size_t at = 63; at < bytes; at += 64)
+    text[at] = '\n';
+  return text;
+}
+
 class ShaderSourceTest : public MaterialFixture,
                          public ::testing::WithParamInterface<SourceCase> {};
 
@@ -205,7 +213,7 @@ TEST_P(ShaderSourceTest, IsLookedAtBeforeTheCompilerIsGivenIt) {
   const SourceCase &c = GetParam();
   WriteMaterial(c.material);
   if (c.psSourceBytes)
-    std::ofstream("data/q.ps.hlsl", std::ios::binary) << std::string(c.psSourceBytes, ' ');
+    std::ofstream("data/q.ps.hlsl", std::ios::binary) << BlankLines(c.psSourceBytes);
 
   ASSERT_TRUE(Graphics::Initialize(Window()));
 

@@ -1,7 +1,7 @@
 #include "movement/Movement.h"
 #include "DeviceFixture.h"
-#include "tests/fakes/portable/AllocationCounter.h"
-#include "tests/support/CaseName.h"
+#include "portable/AllocationCounter.h"
+#include "support/CaseName.h"
 
 #include <map>
 

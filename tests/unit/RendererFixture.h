@@ -1,11 +1,11 @@
 #pragma once
 
+#include "fakes/CallLog.h"
+#include "fakes/FakeD3D.h"
+#include "fakes/FakeWin32.h"
 #include "graphics/Graphics.h"
-#include "graphics/shared/SharedState.h"
-#include "tests/fakes/CallLog.h"
-#include "tests/fakes/FakeD3D.h"
-#include "tests/fakes/FakeWin32.h"
-#include "tests/support/ScratchFolder.h"
+#include "shared/SharedState.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

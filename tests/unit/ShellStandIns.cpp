@@ -1,10 +1,10 @@
 // Recording stand-ins for the renderer and movement, so that the shell's tests
 // see exactly which of them the loop calls, when, and with what time.
 #include "ShellStandIns.h"
+#include "fakes/CallLog.h"
+#include "fakes/FakeWin32.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
-#include "tests/fakes/CallLog.h"
-#include "tests/fakes/FakeWin32.h"
 
 namespace ShellStandIns {
 bool initializeResult = true;

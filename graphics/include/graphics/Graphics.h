@@ -4,11 +4,11 @@
 
 namespace Graphics {
 
-// Builds the renderer for the window: true when the device and the quad exist
-// and the material file has been read into a Material, whether or not its
-// shaders were built (a stage that was not is reported in its own box and
-// stays empty). False, after one box and with everything released again,
-// when the device or the quad could not be made.
+// Builds the renderer for the window. True when the device and the quad
+// exist, whatever became of the material: a material file that could not be
+// read, or a stage that was not built, has had its own box and stays empty.
+// False, after one box and with everything released again, when the device
+// or the quad could not be made.
 bool Initialize(HWND window);
 
 // Watches the material and shader files from now on, and takes each reload

@@ -12,9 +12,9 @@
 //     before it was read; the watcher starts from it, so that a save made
 //     during the start-up is taken.
 
-#include "material/fields/MaterialFields.h"
-#include "material/files/FileOnDisk.h"
-#include "material/sources/StageSources.h"
+#include "fields/MaterialFields.h"
+#include "files/FileOnDisk.h"
+#include "sources/StageSources.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
-#include "material/fields/MaterialFields.h"
-#include "material/files/FileOnDisk.h"
-#include "material/sources/StageSources.h"
+#include "fields/MaterialFields.h"
+#include "files/FileOnDisk.h"
+#include "sources/StageSources.h"
 
 #include <cstddef>
 #include <string>
@@ -26,14 +26,16 @@ struct CompiledStage {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
   ID3DXConstantTable *constants = nullptr;
-  // The source as the program found it: a source that it cannot open, or
-  // refuses, is not given to the compiler (why says why it was refused).
+  // The source as a file: one that the program cannot open, or refuses
+  // (too large, a path too long), is not given to the compiler, and
+  // sourceFileRefusal says why.
   FileState source = FileState::kOnDisk;
-  std::string why;
-  // What the compile read, the source first (StageSources.h), and why a
-  // file that it asked for was not given to it.
+  std::string sourceFileRefusal;
+  // What the compile read, the source first (StageSources.h). readRefusal
+  // says why the program's rules refused a text that the compiler read or
+  // would have parsed: a file's own, or what the preprocessor made.
   std::vector<StampedFile> files;
-  std::string refusal;
+  std::string readRefusal;
 
   CompiledStage() = default;
   CompiledStage(const CompiledStage &) = delete;

@@ -1,4 +1,4 @@
-#include "tests/fakes/portable/AllocationCounter.h"
+#include "portable/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -3,7 +3,7 @@
 // unit tests link with --wrap=luaL_newstate, which sends every call of
 // luaL_newstate here (__wrap_luaL_newstate) and leaves lauxlib's in place;
 // so with strcoll, whose calls are counted.
-#include "tests/fakes/portable/FakeLua.h"
+#include "portable/FakeLua.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "graphics/text/WindowTitle.h"
+#include "text/WindowTitle.h"
 
-#include "graphics/text/BoxText.h"
+#include "text/Utf8.h"
 
 namespace {
 

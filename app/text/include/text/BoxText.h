@@ -44,10 +44,4 @@ struct BoxFont {
 // exceeds.
 BoxFont WidestLetters();
 
-std::string FitForABox(const std::string &text, const BoxFont &font);
-
-// The length of the well-formed UTF-8 character at `at`, or 1 for a byte
-// that does not start one (RFC 3629: no overlong forms, no surrogates,
-// nothing past U+10FFFF, none cut short). The one reading of UTF-8 of the
-// texts that the user is shown.
-size_t Utf8CharacterLength(const std::string &text, size_t at);
+std::string LayOutForABox(const std::string &text, const BoxFont &font);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/FileOnDisk.h"
+
 #include <cstddef>
 #include <string>
 
@@ -20,6 +22,7 @@ struct lua_State;
 //
 // Bytes that the file may have, looked at before anything is read.
 constexpr size_t kMaterialFileCap = size_t{1} * 1024 * 1024;
+static_assert(kMaterialFileCap <= kStampedBytes, "the material file's stamp hashes it whole");
 // Lua instructions: a plain endless loop meets this long before the clock's
 // bound; one that makes garbage on every pass may meet the clock first.
 constexpr long kMaterialInstructionBudget = 10000000;

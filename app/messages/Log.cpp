@@ -1,4 +1,4 @@
-#include "graphics/shared/Log.h"
+#include "messages/Log.h"
 
 #include <windows.h>
 

@@ -1,12 +1,9 @@
-#include "graphics/text/BoxText.h"
+#include "text/BoxText.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
 
 // One character of a line as the box is to show it.
 struct Shown {
@@ -143,7 +140,7 @@ BoxFont WidestLetters() {
   return {WidestLetterWidth, nullptr, 24};
 }
 
-std::string FitForABox(const std::string &text, const BoxFont &font) {
+std::string LayOutForABox(const std::string &text, const BoxFont &font) {
   const int rows = std::max(1, kBoxTextHeight / std::max(1, font.rowHeight));
   const int characterCutRows = RowsOf(kWidestCharacterCut, font);
   const int dots = WidthOf(kCutDots, font);
@@ -183,32 +180,4 @@ std::string FitForABox(const std::string &text, const BoxFont &font) {
       return fitted;
     start = AfterLineBreak(text, end);
   }
-}
-
-size_t Utf8CharacterLength(const std::string &text, size_t at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = 1;
-  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 1;
-  }
-  if (at + length > text.size())
-    return 1;
-  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
-  if (second < low || second > high)
-    return 1;
-  for (size_t i = 2; i < length; ++i)
-    if (!IsContinuation(static_cast<unsigned char>(text[at + i])))
-      return 1;
-  return length;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "material/files/FileOnDisk.h"
+#include "files/FileOnDisk.h"
 
 #include <string>
 #include <vector>
@@ -58,8 +58,11 @@ public:
   void Reset(const std::vector<StampedFile> &built);
 
   // Looks at each file's stamp at `seconds`, every one of them each time;
-  // true when a change to any of them was taken. Allocates nothing.
-  bool Look(double seconds);
+  // true when a change to any of them was taken. `told`: the platform told
+  // of a write in their folders since the last look, or cannot tell of one
+  // in some of them. Only then are the files' bytes read again, for a file
+  // replaced by one of the same size and write time.
+  bool Look(double seconds, bool told);
 
   // The earliest time at which a change of one of them is due.
   double DueAt() const;
@@ -70,6 +73,7 @@ private:
   struct Watched {
     std::string path;
     ChangeWatch watch;
+    FileStamp seen;
   };
   std::vector<Watched> files_;
 };

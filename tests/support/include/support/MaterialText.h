@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 #include <string>
 

@@ -1,7 +1,6 @@
-#include "graphics/shared/ErrorBox.h"
+#include "messages/ErrorBox.h"
 
-#include "graphics/shared/SharedState.h"
-#include "graphics/text/BoxText.h"
+#include "text/BoxText.h"
 
 #include <windows.h>
 
@@ -40,7 +39,7 @@ int WidthOnTheScreen(const char *bytes, size_t length, void *context) {
 
 } // namespace
 
-std::string FitForTheBox(const std::string &text) {
+std::string FitToTheMessageFont(const std::string &text) {
   NONCLIENTMETRICSW metrics;
   ZeroMemory(&metrics, sizeof(metrics));
   metrics.cbSize = sizeof(metrics);
@@ -54,7 +53,7 @@ std::string FitForTheBox(const std::string &text) {
     if (GetTextMetricsW(measured.screen, &fontMetrics) && fontMetrics.tmHeight > 0)
       font = {WidthOnTheScreen, &measured, static_cast<int>(fontMetrics.tmHeight)};
   }
-  const std::string fitted = FitForABox(text, font);
+  const std::string fitted = LayOutForABox(text, font);
   if (measured.font) {
     SelectObject(measured.screen, measured.before);
     DeleteObject(measured.font);
@@ -64,6 +63,6 @@ std::string FitForTheBox(const std::string &text) {
   return fitted;
 }
 
-void ShowErrorBox(const std::string &text, const char *caption) {
-  MessageBoxA(s_renderingWindow, FitForTheBox(text).c_str(), caption, MB_ICONERROR);
+void ShowErrorBox(HWND owner, const std::string &text, const char *caption) {
+  MessageBoxA(owner, FitToTheMessageFont(text).c_str(), caption, MB_ICONERROR);
 }
