@@ -1,238 +1,147 @@
-#include "material/sources/CompilerQuotes.h"
+#include "sources/CompilerQuotes.h"
 
-#include "graphics/text/BoxText.h"
+#include "text/Utf8.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <vector>
 
-// The compiler's files are read here as its lexers read them (Wine's
-// preprocessor, then its HLSL parser): comments, strings, names, numbers
-// and directives, line by line. Where the two readings could differ, the
-// one here is the stricter: it may refuse a name that the compiler would
-// never quote, never pass one that it would.
+// Each bound is checked on the bytes alone: a word is a run of its
+// characters wherever it stands, and a line runs to a line feed that no
+// backslash comes before. Only the arrays are read as code, and then every
+// byte is code: a [ in a comment counts too.
 
 namespace {
 
+bool IsWordByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
 bool IsNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return IsWordByte(c) && !(c >= '0' && c <= '9');
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-bool IsNamePart(char c) {
-  return IsNameStart(c) || IsDigit(c);
-}
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// A run that is quoted, as the box shows it: its first 32 bytes, cut where a
-// UTF-8 character starts.
-std::string Shown(const std::string &run) {
+// Where a backslash (or its trigraph ??/) at `at`, any blanks after it and
+// a line feed end; `at` when that does not start there. Some preprocessors
+// join a line whose backslash has blanks after it, so this does too.
+size_t AfterSplice(const std::string &text, size_t at) {
+  size_t after = at;
+  if (text[at] == '\\')
+    after = at + 1;
+  else if (text.compare(at, 3, "?\?/") == 0)
+    after = at + 3;
+  else
+    return at;
+  while (after < text.size() && IsBlank(text[after]))
+    ++after;
+  return after < text.size() && text[after] == '\n' ? after + 1 : at;
+}
+
+// Up to 32 bytes of `text` from `start`, cut where a UTF-8 character starts,
+// with "..." when more follows: the start of what is too long, as the box
+// and the title show it.
+std::string Shown(const std::string &text, size_t start, size_t length) {
   const size_t kShown = 32;
-  if (run.size() <= kShown)
-    return run;
-  size_t end = kShown;
-  while (end > 0 && (static_cast<unsigned char>(run[end]) & 0xC0) == 0x80)
-    --end;
-  return run.substr(0, end) + "...";
+  if (length <= kShown)
+    return text.substr(start, length);
+  return text.substr(start, Utf8CutLength(text, start, length, kShown)) + "...";
 }
 
-// What is too long and how long, first, so that a title or a box that cuts
-// the line keeps it; the run itself, whose start `shown` is, last.
-std::string TooLong(const std::string &where, const char *what, size_t length, size_t cap,
-                    const char *whose, const std::string &shown) {
-  return where + ": " + what + " of " + std::to_string(length) + " bytes, more than the " +
-         std::to_string(cap) + " that " + whose + " may have: \"" + Shown(shown) + "\"";
-}
-
-// Reads text as the compiler's lexers do, keeping the line count.
-class Scanner {
-public:
-  explicit Scanner(const std::string &text) : text_(text) {}
-
-  bool AtEnd() const {
-    return at_ >= text_.size();
-  }
-  char Peek(size_t ahead = 0) const {
-    return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
-  }
-  size_t At() const {
-    return at_;
-  }
-  size_t Line() const {
-    return line_;
-  }
-  void Next() {
-    if (text_[at_++] == '\n')
-      ++line_;
-  }
-  // A backslash that ends a line joins it to the next.
-  bool Splice() {
-    size_t after = at_ + 1;
-    if (Peek() != '\\')
-      return false;
-    if (after < text_.size() && text_[after] == '\r')
-      ++after;
-    if (after >= text_.size() || text_[after] != '\n')
-      return false;
-    at_ = after + 1;
-    ++line_;
-    return true;
-  }
-  // A comment, skipped; a // comment up to its line's end, which it leaves.
-  bool Comment() {
-    if (Peek() != '/' || (Peek(1) != '/' && Peek(1) != '*'))
-      return false;
-    if (Peek(1) == '/') {
-      while (!AtEnd() && Peek() != '\n')
-        if (!Splice())
-          Next();
-      return true;
-    }
-    at_ += 2;
-    while (!AtEnd() && !(Peek() == '*' && Peek(1) == '/'))
-      Next();
-    at_ = at_ + 2 < text_.size() ? at_ + 2 : text_.size();
-    return true;
-  }
-  std::string Name() {
-    const size_t start = at_;
-    while (!AtEnd() && IsNamePart(Peek()))
-      ++at_;
-    return text_.substr(start, at_ - start);
-  }
-  // A number as the lexers read one: what follows it that is no part of
-  // one starts a name.
-  void Number() {
-    if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && IsHexDigit(Peek(2))) {
-      at_ += 2;
-      while (IsHexDigit(Peek()))
-        ++at_;
-    } else {
-      while (IsDigit(Peek()))
-        ++at_;
-      if (Peek() == '.')
-        for (++at_; IsDigit(Peek());)
-          ++at_;
-      const size_t sign = Peek(1) == '+' || Peek(1) == '-' ? 1 : 0;
-      if ((Peek() == 'e' || Peek() == 'E') && IsDigit(Peek(1 + sign)))
-        for (at_ += 1 + sign; IsDigit(Peek());)
-          ++at_;
-      if (Peek() == 'h' || Peek() == 'H' || Peek() == 'f' || Peek() == 'F') {
-        ++at_;
-        return;
-      }
-    }
-    for (int suffix = 0;
-         suffix < 2 && (Peek() == 'u' || Peek() == 'U' || Peek() == 'l' || Peek() == 'L'); ++suffix)
-      ++at_;
-  }
-  // From an opening quote to its closing one, which may be lines later:
-  // what is between them. With escapes, a backslash takes the byte after
-  // it. A quote that nothing closes is a byte of its own, and so is every
-  // later one of the kind: none is looked for again (a file of quotes would
-  // be read once for each).
-  bool Quoted(char close, bool escapes, std::string *inside) {
-    size_t &unclosed = unclosed_[close == '"' ? 0 : 1];
-    size_t end = at_ + 1;
-    while (at_ < unclosed && end < text_.size() && text_[end] != close)
-      end += escapes && text_[end] == '\\' ? 2 : 1;
-    if (at_ >= unclosed || end >= text_.size()) {
-      if (at_ < unclosed)
-        unclosed = at_;
-      Next();
-      return false;
-    }
-    *inside = text_.substr(at_ + 1, end - at_ - 1);
-    while (at_ <= end)
-      Next();
-    return true;
-  }
-  // The rest of the line, joined across backslashes, up to its line feed,
-  // which it leaves.
-  std::string RestOfLine() {
-    const size_t start = at_;
-    while (!AtEnd() && Peek() != '\n')
-      if (!Splice())
-        Next();
-    return text_.substr(start, at_ - start);
-  }
-
-private:
-  const std::string &text_;
-  size_t at_ = 0;
-  size_t line_ = 1;
-  // Where, for a " and for a >, no closing one follows.
-  size_t unclosed_[2] = {static_cast<size_t>(-1), static_cast<size_t>(-1)};
+// One line of a text, with the lines that backslashes join to it: from
+// `start` to the line feed that ends it (or the text's end), `joined`
+// lines after the first.
+struct Line {
+  size_t start = 0;
+  size_t end = 0;
+  size_t joined = 0;
 };
 
-std::string TrimmedStart(const std::string &text) {
-  size_t start = 0;
-  while (start < text.size() && IsBlank(text[start]))
-    ++start;
-  return text.substr(start);
+Line LineAt(const std::string &text, size_t start) {
+  Line line;
+  line.start = start;
+  for (size_t at = start;;) {
+    const size_t feed = text.find('\n', at);
+    if (feed == std::string::npos) {
+      line.end = text.size();
+      return line;
+    }
+    size_t back = feed;
+    while (back > at && IsBlank(text[back - 1]))
+      --back;
+    const bool spliced = (back > at && text[back - 1] == '\\') ||
+                         (back >= at + 3 && text.compare(back - 3, 3, "?\?/") == 0);
+    if (!spliced) {
+      line.end = feed;
+      return line;
+    }
+    at = feed + 1;
+    ++line.joined;
+  }
 }
 
-// A directive at the start of a line: Wine's preprocessor quotes its name
-// when it does not know it, the text of an #error and the name of an
-// #include, and reads the names of the others, whose lines are left to be
-// read as text. Why, when something is too long.
-void Directive(Scanner *scanner, const std::string &bytes, const std::string &where,
-               std::string *why) {
-  const size_t hash = scanner->At();
-  scanner->Next();
-  while (scanner->Peek() == ' ' || scanner->Peek() == '\t')
-    scanner->Next();
-  if (!IsNameStart(scanner->Peek())) {
-    // A # of its own, or before a number (`# 5 "name"`): the preprocessor
-    // passes the line on, and the parser reads no name in it.
-    scanner->RestOfLine();
-    return;
-  }
-  const std::string name = scanner->Name();
-  const std::string directive = bytes.substr(hash, scanner->At() - hash);
-  if (directive.size() > kQuotedNameCap) {
-    *why = TooLong(where, "a directive's name", directive.size(), kQuotedNameCap, "it", directive);
-    return;
-  }
-  if (name == "include") {
-    for (;;) {
-      if (scanner->Peek() == ' ' || scanner->Peek() == '\t')
-        scanner->Next();
-      else if (!scanner->Splice())
+// The first word of a line that is longer than the bound. A word goes on
+// across a backslash that ends a line, as the preprocessor joins it.
+struct Word {
+  size_t length = 0;
+  size_t line = 0;     // the physical line where it starts
+  std::string letters; // its first letters, for the message
+};
+
+bool LongWordIn(const std::string &text, const Line &line, size_t number, Word *found) {
+  for (size_t at = line.start; at < line.end;) {
+    if (!IsWordByte(text[at])) {
+      const size_t after = AfterSplice(text, at);
+      number += after != at ? 1 : 0;
+      at = after != at ? after : at + 1;
+      continue;
+    }
+    Word word;
+    word.line = number;
+    while (at < line.end) {
+      if (IsWordByte(text[at])) {
+        if (word.letters.size() < 33)
+          word.letters += text[at];
+        ++word.length;
+        ++at;
+        continue;
+      }
+      const size_t after = AfterSplice(text, at);
+      if (after == at)
         break;
+      ++number;
+      at = after;
     }
-    std::string included;
-    const char open = scanner->Peek();
-    if ((open == '"' || open == '<') &&
-        scanner->Quoted(open == '"' ? '"' : '>', false, &included) &&
-        included.size() > kQuotedTextCap) {
-      *why = TooLong(where, "an included file's name", included.size(), kQuotedTextCap, "it",
-                     included);
-      return;
+    if (word.length > kQuotedWordCap) {
+      *found = word;
+      return true;
     }
-    scanner->RestOfLine();
-    return;
   }
-  if (name == "error") {
-    const std::string text = scanner->RestOfLine();
-    if (text.size() > kQuotedTextCap)
-      *why = TooLong(where, "an #error text", text.size(), kQuotedTextCap, "an #error",
-                     TrimmedStart(text));
-    return;
-  }
-  static const char *const kRead[] = {"define", "undef", "if",   "ifdef",
-                                      "ifndef", "elif",  "else", "endif"};
-  for (const char *read : kRead)
-    if (name == read)
-      return;
-  // #pragma, #line and what the preprocessor does not know: their text is
-  // never quoted.
-  scanner->RestOfLine();
+  return false;
+}
+
+std::string TooLongWord(const std::string &where, const char *what, const Word &word) {
+  return where + ": " + what + " of " + std::to_string(word.length) + " bytes, more than the " +
+         std::to_string(kQuotedWordCap) + " that a word may have: \"" +
+         Shown(word.letters, 0, word.letters.size()) + "\"";
+}
+
+// `which` says which lines are bounded, after "a line of N bytes".
+std::string TooLongLine(const std::string &where, const std::string &text, const Line &line,
+                        const char *which) {
+  const size_t length = line.end - line.start;
+  std::string joined;
+  if (line.joined > 0)
+    joined = " (with the " + std::to_string(line.joined) + " after it that backslashes join to it)";
+  return where + ": a line of " + std::to_string(length) + " bytes" + which + joined +
+         ", more than the " + std::to_string(kQuotedLineCap) + " that a line may have: \"" +
+         Shown(text, line.start, length) + "\"";
 }
 
 // The arrays that a text builds: how many dimensions a type can have, by the
@@ -257,7 +166,7 @@ public:
     }
     closedValid_ = false;
   }
-  // A number or a string.
+  // A number.
   void OnOther() {
     closedValid_ = false;
     if (brackets_.empty())
@@ -334,101 +243,98 @@ private:
   bool following_ = false;
 };
 
+// Where a number that starts at `at` ends, as the lexers read one: digits,
+// a point and digits, an exponent, and the letters after it are its own.
+size_t AfterNumber(const std::string &text, size_t at) {
+  auto peek = [&](size_t ahead) { return at + ahead < text.size() ? text[at + ahead] : '\0'; };
+  while (IsDigit(peek(0)))
+    ++at;
+  if (peek(0) == '.')
+    for (++at; IsDigit(peek(0));)
+      ++at;
+  const size_t sign = peek(1) == '+' || peek(1) == '-' ? 1 : 0;
+  if ((peek(0) == 'e' || peek(0) == 'E') && IsDigit(peek(1 + sign)))
+    for (at += 1 + sign; IsDigit(peek(0));)
+      ++at;
+  while (IsWordByte(peek(0)))
+    ++at;
+  return at;
+}
+
+// The first type in the text with more dimensions than the bound: its line,
+// or 0. Every byte is read as code.
+size_t TooManyDimensions(const std::string &text, size_t *dimensions) {
+  ArrayDimensions arrays;
+  size_t line = 1;
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '\n') {
+      ++line;
+      ++at;
+    } else if (IsBlank(c)) {
+      ++at;
+    } else if (IsNameStart(c)) {
+      const size_t start = at;
+      while (at < text.size() && IsWordByte(text[at]))
+        ++at;
+      arrays.OnName(text.substr(start, at - start));
+    } else if (IsDigit(c) || (c == '.' && at + 1 < text.size() && IsDigit(text[at + 1]))) {
+      at = AfterNumber(text, at);
+      arrays.OnOther();
+    } else {
+      ++at;
+      const size_t reached = arrays.OnPunctuation(c);
+      if (reached > kArrayDimensionCap) {
+        *dimensions = reached;
+        return line;
+      }
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 std::string LongQuoteInFile(const std::string &path, const std::string &bytes) {
-  Scanner scanner(bytes);
-  bool lineStart = true;
-  std::string why;
-  auto where = [&](size_t line) { return path + ":" + std::to_string(line); };
-  while (!scanner.AtEnd()) {
-    const char c = scanner.Peek();
-    if (c == '\n') {
-      scanner.Next();
-      lineStart = true;
-    } else if (IsBlank(c) || scanner.Splice() || scanner.Comment()) {
-      if (IsBlank(c))
-        scanner.Next();
-    } else if (c == '#' && lineStart) {
-      const size_t line = scanner.Line();
-      lineStart = false;
-      Directive(&scanner, bytes, where(line), &why);
-      if (!why.empty())
-        return why;
-    } else {
-      lineStart = false;
-      std::string inside;
-      if (c == '"') {
-        scanner.Quoted('"', true, &inside);
-      } else if (IsNameStart(c)) {
-        const size_t line = scanner.Line();
-        const std::string name = scanner.Name();
-        if (name.size() > kQuotedNameCap)
-          return TooLong(where(line), "a name", name.size(), kQuotedNameCap, "a name", name);
-      } else if (IsDigit(c) || (c == '.' && IsDigit(scanner.Peek(1)))) {
-        scanner.Number();
-      } else {
-        scanner.Next();
-      }
-    }
+  size_t number = 1;
+  for (size_t at = 0; at < bytes.size();) {
+    const Line line = LineAt(bytes, at);
+    Word word;
+    if (LongWordIn(bytes, line, number, &word))
+      return TooLongWord(path + ":" + std::to_string(word.line), "a word", word);
+    if (line.end - line.start > kQuotedLineCap)
+      return TooLongLine(path + ":" + std::to_string(number), bytes, line, "");
+    number += line.joined + 1;
+    at = line.end + 1;
   }
   return "";
 }
 
 std::string LongQuoteInExpanded(const std::string &source, const std::string &text) {
-  Scanner scanner(text);
-  ArrayDimensions arrays;
-  bool lineStart = true;
   auto where = [&](size_t line) { return source + ", preprocessed, line " + std::to_string(line); };
-  while (!scanner.AtEnd()) {
-    const char c = scanner.Peek();
-    const size_t line = scanner.Line();
-    std::string inside;
-    if (c == '\n') {
-      scanner.Next();
-      lineStart = true;
-    } else if (IsBlank(c) || scanner.Comment()) {
-      if (IsBlank(c))
-        scanner.Next();
-    } else if (c == '#' && lineStart) {
-      // A line of the form `# 5 "name"` makes the parser quote the name in
-      // place of the source's path: every string on a line of a # counts.
-      lineStart = false;
-      while (!scanner.AtEnd() && scanner.Peek() != '\n') {
-        const size_t at = scanner.Line();
-        if (scanner.Peek() == '"' && scanner.Quoted('"', false, &inside)) {
-          if (inside.size() > kQuotedPathCap)
-            return TooLong(where(at), "a # line names a file", inside.size(), kQuotedPathCap,
-                           "a path", inside);
-        } else {
-          scanner.Next();
-        }
-      }
-    } else {
-      lineStart = false;
-      if (c == '"') {
-        scanner.Quoted('"', false, &inside);
-        arrays.OnOther();
-      } else if (IsNameStart(c)) {
-        const std::string name = scanner.Name();
-        // Every name of the file was bounded as it was read: its macros made this one.
-        if (name.size() > kQuotedNameCap)
-          return TooLong(where(line), "its macros make a name", name.size(), kQuotedNameCap,
-                         "a name", name);
-        arrays.OnName(name);
-      } else if (IsDigit(c) || (c == '.' && IsDigit(scanner.Peek(1)))) {
-        scanner.Number();
-        arrays.OnOther();
-      } else {
-        scanner.Next();
-        const size_t dimensions = arrays.OnPunctuation(c);
-        if (dimensions > kArrayDimensionCap)
-          return where(line) + ": a type of " + std::to_string(dimensions) +
-                 " array dimensions, its typedefs' included, more than the " +
-                 std::to_string(kArrayDimensionCap) + " that a type may have";
-      }
-    }
+  size_t number = 1;
+  for (size_t at = 0; at < text.size();) {
+    const Line line = LineAt(text, at);
+    Word word;
+    if (LongWordIn(text, line, number, &word))
+      return TooLongWord(where(word.line), "its macros make a word", word);
+    // The preprocessor writes a blank after each token, which nothing quotes:
+    // a line of the file within the bound stays within it.
+    Line counted = line;
+    while (counted.end > counted.start && IsBlank(text[counted.end - 1]))
+      --counted.end;
+    const auto start = text.begin() + static_cast<std::ptrdiff_t>(counted.start);
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(counted.end);
+    if (counted.end - counted.start > kQuotedLineCap && std::find(start, end, '#') != end)
+      return TooLongLine(where(number), text, counted, " that holds a #");
+    number += line.joined + 1;
+    at = line.end + 1;
   }
+  size_t dimensions = 0;
+  if (const size_t line = TooManyDimensions(text, &dimensions))
+    return where(line) + ": a type of " + std::to_string(dimensions) +
+           " array dimensions, its typedefs' included, more than the " +
+           std::to_string(kArrayDimensionCap) + " that a type may have";
   return "";
 }
 

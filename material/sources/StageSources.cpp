@@ -1,6 +1,8 @@
-#include "material/sources/StageSources.h"
+#include "sources/StageSources.h"
 
-#include "material/sources/CompilerQuotes.h"
+#include "sources/CompilerQuotes.h"
+#include "sources/CompilerTraps.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 
@@ -31,6 +33,36 @@ bool NamesItsOwnPlace(const std::string &name) {
 
 } // namespace
 
+std::string TextForTheCompiler(const std::string &path, std::string *bytes) {
+  std::string &text = *bytes;
+  if (text.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ||
+      text.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0)
+    return path + " is written in UTF-32, which the compiler cannot read: save it as UTF-8";
+  const bool little = text.compare(0, 2, "\xFF\xFE") == 0;
+  if (little || text.compare(0, 2, "\xFE\xFF") == 0) {
+    std::u16string units;
+    units.reserve(text.size() / 2);
+    for (size_t at = 2; at + 1 < text.size(); at += 2) {
+      const unsigned first = static_cast<unsigned char>(text[at]);
+      const unsigned second = static_cast<unsigned char>(text[at + 1]);
+      units += static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
+    }
+    // A byte left over is half a character.
+    if (text.size() % 2 == 1)
+      units += u'\xFFFD';
+    text = Utf8FromUtf16(units.data(), units.size());
+  } else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+  }
+  const size_t mark = text.find("\xEF\xBB\xBF");
+  if (mark == std::string::npos)
+    return "";
+  const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + mark, '\n'));
+  return path + ":" + std::to_string(line) +
+         ": a byte order mark (U+FEFF) after the start of the file, which the compiler reads as "
+         "text";
+}
+
 std::string IncludedPath(const std::string &includer, const std::string &name) {
   if (NamesItsOwnPlace(name))
     return name;
@@ -39,7 +71,7 @@ std::string IncludedPath(const std::string &includer, const std::string &name) {
 }
 
 StageSources::StageSources(const std::string &source) : source_(source) {
-  Note(source_, StampOfFile(source_.c_str()));
+  Note(source_, StampOfFile(source_));
 }
 
 StageSources::~StageSources() = default;
@@ -59,14 +91,14 @@ const StageSources::Read &StageSources::ReadOnce(const std::string &path) {
       return *read;
   auto read = std::make_unique<Read>();
   read->path = path;
-  const FileStamp stamp = StampOfFile(path.c_str());
+  const FileStamp stamp = StampOfFile(path);
   Note(path, stamp);
   if (ReadFileOnDisk(path, kShaderFileCap, "a shader source", &read->bytes, &read->why)) {
-    // Notepad's UTF-8 starts with a byte order mark, which the compiler
-    // would take for text before the first token.
-    if (read->bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-      read->bytes.erase(0, 3);
-    read->why = LongQuoteInFile(path, read->bytes);
+    read->why = TextForTheCompiler(path, &read->bytes);
+    if (read->why.empty())
+      read->why = CompilerTrapInFile(path, read->bytes);
+    if (read->why.empty())
+      read->why = LongQuoteInFile(path, read->bytes);
     read->given = read->why.empty();
   }
   read_.push_back(std::move(read));
@@ -77,7 +109,7 @@ const char *StageSources::Give(const std::string &path, size_t *size) {
   std::string why;
   const Read *read = nullptr;
   if (opens_ >= kStageOpenCap) {
-    Note(path, StampOfFile(path.c_str()));
+    Note(path, StampOfFile(path));
     why = source_ + " opens more than " + std::to_string(kStageOpenCap) +
           " files with its includes: does " + path + " include itself?";
   } else {

@@ -1,13 +1,13 @@
 """The figures that the README and docs/material.md promise, read from the
 one file that holds them for every test
-(tests/support/include/tests/support/Promised.h), by the same names in
+(tests/support/include/support/Promised.h), by the same names in
 capitals: kShaderSourceBytes is SHADER_SOURCE_BYTES."""
 
 import os
 import re
 
 _HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
-                       "include", "tests", "support", "Promised.h")
+                       "include", "support", "Promised.h")
 _FIGURE = re.compile(r"^constexpr \w+ k(\w+) = ([0-9.]+);$", re.M)
 
 

@@ -36,14 +36,15 @@
 // would never build such a thing.
 
 #include "FuzzFolder.h"
-#include "graphics/text/BoxText.h"
-#include "material/fields/MaterialFields.h"
-#include "material/files/FileOnDisk.h"
-#include "material/sandbox/MaterialRun.h"
-#include "material/sources/StageSources.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/stack/ProgramsStack.h"
-#include "tests/stock/StockLua.h"
+#include "chunks/Chunk.h"
+#include "fields/MaterialFields.h"
+#include "files/FileOnDisk.h"
+#include "sandbox/MaterialRun.h"
+#include "sources/StageSources.h"
+#include "stack/ProgramsStack.h"
+#include "stock/StockLua.h"
+#include "text/BoxText.h"
+#include "text/Utf8.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,7 +133,7 @@ const BoxFont kFuzzFont = {FuzzFontWidth, nullptr, 13};
 // which the box would widen for; the rows together must fit the height; no
 // control character but the line breaks may be left.
 void CheckBox(const std::string &text) {
-  const std::string box = FitForABox(text, kFuzzFont);
+  const std::string box = LayOutForABox(text, kFuzzFont);
   if (box.compare(0, 15, kBoxPrefix, 15) != 0)
     Fail("a box without its start", box);
   int rows = 0;

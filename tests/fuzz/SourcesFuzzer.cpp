@@ -17,20 +17,19 @@
 // pass and then the compile's, after the files changed on disk.
 //
 // It fails when a file is given that the rules refuse (not a file on disk,
-// past its cap, or other bytes than the file's, its byte order mark left
-// out), when a compile is given more than its caps, when the second pass
-// is given other bytes or refused otherwise than the first, when a file
-// asked for is not listed among those that the stage read, when a file is
-// looked for elsewhere than the include rule says (worked out here again,
-// apart from the code under test), or when the text of a refusal would not
-// fit a box. Every file given is read as the preprocessor's text too
-// (CompilerQuotes.h), under the sanitizers.
+// past its cap, or other bytes than the file's as UTF-8 without a mark), when a compile is given
+// more than its caps, when the second pass is given other bytes or refused otherwise than the
+// first, when a file asked for is not listed among those that the stage read, when a file is looked
+// for elsewhere than the include rule says (worked out here again, apart from the code under test),
+// or when the text of a refusal would not fit a box. Every file given is read as the preprocessor's
+// text too (CompilerQuotes.h), under the sanitizers.
 
 #include "FuzzFolder.h"
-#include "graphics/text/BoxText.h"
-#include "material/sources/CompilerQuotes.h"
-#include "material/sources/StageSources.h"
-#include "tests/stack/ProgramsStack.h"
+#include "sources/CompilerQuotes.h"
+#include "sources/StageSources.h"
+#include "stack/ProgramsStack.h"
+#include "text/BoxText.h"
+#include "text/Utf8.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +97,43 @@ std::vector<std::string> Includes(const char *bytes, size_t size) {
   return names;
 }
 
+// What the compiler is to be given of a file's bytes, worked out here
+// again: UTF-8 without its mark, or UTF-16 of either order, by its mark, as
+// UTF-8, each unit that is no character (an unpaired surrogate, a byte left
+// over) as U+FFFD.
+std::string AsGiven(const std::string &file) {
+  if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    return file.substr(3);
+  const bool little = file.compare(0, 2, "\xFF\xFE") == 0;
+  if (!little && file.compare(0, 2, "\xFE\xFF") != 0)
+    return file;
+  std::vector<unsigned> units;
+  for (size_t at = 2; at < file.size(); at += 2) {
+    if (at + 1 == file.size()) {
+      units.push_back(0xFFFD);
+      break;
+    }
+    const unsigned a = static_cast<unsigned char>(file[at]);
+    const unsigned b = static_cast<unsigned char>(file[at + 1]);
+    units.push_back(little ? b * 256 + a : a * 256 + b);
+  }
+  std::string text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    unsigned code = units[i];
+    const bool high = code >= 0xD800 && code < 0xDC00;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+      code = 0x10000 + (code - 0xD800) * 1024 + (units[++i] - 0xDC00);
+    else if (code >= 0xD800 && code < 0xE000)
+      code = 0xFFFD;
+    const int extra = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static const unsigned char kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    text += static_cast<char>(kLead[extra] | (code >> (6 * extra)));
+    for (int shift = extra - 1; shift >= 0; --shift)
+      text += static_cast<char>(0x80 | ((code >> (6 * shift)) & 0x3F));
+  }
+  return text;
+}
+
 // A font of every width from 3 to 16 pixels, and rows of 13.
 int FuzzFontWidth(const char *character, size_t, void *) {
   return 3 + static_cast<unsigned char>(character[0]) % 14;
@@ -105,7 +141,7 @@ int FuzzFontWidth(const char *character, size_t, void *) {
 
 // The refusal's box: as tall as the box may be, no run wider than a row.
 void CheckBox(const std::string &text) {
-  const std::string box = FitForABox(text, {FuzzFontWidth, nullptr, 13});
+  const std::string box = LayOutForABox(text, {FuzzFontWidth, nullptr, 13});
   int lines = 1;
   size_t run = 0;
   for (size_t at = 0; at < box.size(); at += Utf8CharacterLength(box, at)) {
@@ -190,11 +226,11 @@ struct Compile {
       Fail("given a file that the rules refuse: " + path);
     givenBytes.emplace_back(bytes, size);
     if (InTheFolder(path) && givenBytes.size() <= onDiskChecked) {
-      std::string onDisk = ReadWhole(path);
-      if (onDisk.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        onDisk.erase(0, 3);
+      const std::string onDisk = AsGiven(ReadWhole(path));
       if (onDisk.size() != size || std::memcmp(onDisk.data(), bytes, size) != 0)
         Fail("given other bytes than the file's: " + path);
+      if (std::string_view(bytes, size).find("\xEF\xBB\xBF") != std::string_view::npos)
+        Fail("given a file with a byte order mark in it: " + path);
     }
     // Once a file: a file that includes itself is given 256 times a pass.
     if (givenBytes.size() <= onDiskChecked && scanned.insert(path).second) {

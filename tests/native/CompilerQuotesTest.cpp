@@ -1,7 +1,7 @@
-#include "material/sources/CompilerQuotes.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
-#include "tests/support/Repeat.h"
+#include "sources/CompilerQuotes.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
+#include "support/Repeat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,8 @@
 namespace {
 
 using promised::kArrayDimensions;
-using promised::kErrorTextBytes;
-using promised::kIncludeNameBytes;
-using promised::kLineMarkerFileBytes;
-using promised::kNameBytes;
+using promised::kLineBytes;
+using promised::kWordBytes;
 
 std::string Letters(char letter, size_t count) {
   return std::string(count, letter);
@@ -37,72 +35,96 @@ void ExpectRefusal(const std::string &why, const std::string &refused) {
     EXPECT_EQ(why.substr(0, refused.size()), refused) << why;
 }
 
+std::string WordPast(const std::string &where, char letter) {
+  return where + ": a word of " + N(kWordBytes + 1) + " bytes, more than the " + N(kWordBytes) +
+         " that a word may have: \"" + Letters(letter, 32) + "...\"";
+}
+
+std::string LinePast(const std::string &where, size_t length) {
+  return where + ": a line of " + N(length) + " bytes, more than the " + N(kLineBytes) +
+         " that a line may have: \"";
+}
+
+// A line of blanks and short words, `length` bytes long.
+std::string LineOf(const std::string &start, size_t length) {
+  std::string line = start;
+  while (line.size() < length)
+    line += line.size() % 8 == 7 ? ' ' : 'w';
+  return line;
+}
+
 class LongQuoteInFileTest : public ::testing::TestWithParam<QuoteCase> {};
 
-// Each kind that the compiler quotes, at its bound and one past it, and
-// what it never quotes, however long.
-TEST_P(LongQuoteInFileTest, RefusesWhatTheCompilerWouldQuotePastItsBound) {
+// A word and a line at the bound and one past it, wherever they stand:
+// the bounds do not depend on how the compiler would read the text.
+TEST_P(LongQuoteInFileTest, RefusesAWordOrALinePastItsBoundWhereverItStands) {
   ExpectRefusal(LongQuoteInFile("data/a.hlsl", GetParam().text), GetParam().refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LongQuoteInFileTest,
     ::testing::Values(
-        QuoteCase{"NameAtTheBound", "return " + Letters('n', kNameBytes) + ";", ""},
-        QuoteCase{"NamePast", "float x;\nreturn " + Letters('n', kNameBytes + 1) + ";",
-                  "data/a.hlsl:2: a name of " + N(kNameBytes + 1) + " bytes, more than the " +
-                      N(kNameBytes) + " that a name may have: \"" + Letters('n', 32) + "...\""},
-        QuoteCase{"MacroNamePast", "#define " + Letters('m', kNameBytes + 1) + " 1",
-                  "data/a.hlsl:1: a name of " + N(kNameBytes + 1) + " bytes"},
-        QuoteCase{"NameInAnIfPast", "#if 0\n" + Letters('n', kNameBytes + 1) + "\n#endif",
-                  "data/a.hlsl:2: a name of " + N(kNameBytes + 1)},
-        // A name that starts after a number is a name of its own.
-        QuoteCase{"NameAfterANumberPast", "1" + Letters('n', kNameBytes + 1),
-                  "data/a.hlsl:1: a name of " + N(kNameBytes + 1)},
-        // The #, 100 blanks and the name's letters.
-        QuoteCase{"DirectiveAtTheBound", "#" + Letters(' ', 100) + Letters('d', kNameBytes - 101),
+        QuoteCase{"WordAtTheBound", "return " + Letters('n', kWordBytes) + ";", ""},
+        QuoteCase{"WordPast", "float x;\nreturn " + Letters('n', kWordBytes + 1) + ";",
+                  WordPast("data/a.hlsl:2", 'n')},
+        // Digits, underscores and dollar signs are part of a word.
+        QuoteCase{"NumberPast", "x = 0." + Letters('5', kWordBytes + 1) + ";",
+                  WordPast("data/a.hlsl:1", '5')},
+        QuoteCase{"OfEveryKindPast", Repeat("a1_$", kWordBytes / 4) + "b",
+                  "data/a.hlsl:1: a word of " + N(kWordBytes + 1) + " bytes"},
+        // Where the compiler would never read a word, it is bounded all
+        // the same: a comment, a string, a directive's text, a stray byte
+        // before an include's name.
+        QuoteCase{"InACommentPast", "// " + Letters('c', kWordBytes + 1),
+                  WordPast("data/a.hlsl:1", 'c')},
+        QuoteCase{"InABlockCommentPast", "/*\n" + Letters('c', kWordBytes + 1) + "\n*/",
+                  WordPast("data/a.hlsl:2", 'c')},
+        QuoteCase{"InAStringPast", "x = \"" + Letters('s', kWordBytes + 1) + "\";",
+                  WordPast("data/a.hlsl:1", 's')},
+        QuoteCase{"AfterAStrayBytePast", "#include !\"" + Letters('i', kWordBytes + 1) + "\"",
+                  WordPast("data/a.hlsl:1", 'i')},
+        // A string that ends in a backslash does not hide the next line.
+        QuoteCase{"AfterAStringsBackslashPast", "x = \"a\\\n#" + Letters('d', kWordBytes + 1),
+                  WordPast("data/a.hlsl:2", 'd')},
+        // A backslash that ends a line joins the word to the next line's,
+        // with blanks after it too, and so does its trigraph.
+        QuoteCase{"JoinedAtTheBound", Letters('j', 64) + "\\\n" + Letters('j', kWordBytes - 64),
                   ""},
-        QuoteCase{"DirectivePast", "#" + Letters(' ', 100) + Letters('d', kNameBytes - 100),
-                  "data/a.hlsl:1: a directive's name of " + N(kNameBytes + 1) +
-                      " bytes, more than the " + N(kNameBytes) + " that it may have: \"#       "},
-        QuoteCase{"ErrorAtTheBound", "#error " + Letters('e', kErrorTextBytes - 1), ""},
-        // The text counts the blank before it.
-        QuoteCase{"ErrorPast", "x\n#error " + Letters('e', kErrorTextBytes),
-                  "data/a.hlsl:2: an #error text of " + N(kErrorTextBytes + 1) +
-                      " bytes, more than the " + N(kErrorTextBytes) +
-                      " that an #error may have: \"" + Letters('e', 32) + "...\""},
-        // Joined across a backslash, the #error is one text, the backslash
-        // and the line's end in it.
-        QuoteCase{"ErrorJoinedPast",
-                  "#error " + Letters('e', 200) + "\\\n" + Letters('e', kErrorTextBytes - 200),
-                  "data/a.hlsl:1: an #error text of " + N(kErrorTextBytes + 3)},
-        QuoteCase{"IncludeAtTheBound", "#include \"" + Letters('i', kIncludeNameBytes) + "\"", ""},
-        QuoteCase{"IncludePast", "#include \"" + Letters('i', kIncludeNameBytes + 1) + "\"",
-                  "data/a.hlsl:1: an included file's name of " + N(kIncludeNameBytes + 1) +
-                      " bytes, more than the " + N(kIncludeNameBytes) +
-                      " that it may have: \"iiii"},
-        QuoteCase{"IncludeOfBracketsPast", "#include <" + Letters('i', kIncludeNameBytes + 1) + ">",
-                  "data/a.hlsl:1: an included file's name of " + N(kIncludeNameBytes + 1)},
-        // What the compiler never quotes.
-        QuoteCase{"CommentLong", "// " + Letters('c', 5000) + "\n/* " + Letters('c', 5000) + " */",
-                  ""},
-        QuoteCase{"StringLong", "x = \"" + Letters('s', 5000) + "\";", ""},
-        QuoteCase{"NumberLong", "x = 0." + Letters('5', 5000) + "f + 0x" + Letters('f', 5000) + ";",
-                  ""},
-        QuoteCase{"WarningTextLong", "#warning " + Letters('w', 5000), ""},
-        QuoteCase{"PragmaLong", "#pragma " + Letters('p', 5000), ""},
-        QuoteCase{"LineMarkerLong", "# 5 \"" + Letters('m', 5000) + "\"", ""},
-        QuoteCase{"ExpressionLong", "x = " + Repeat("a + ", 2000) + "a;", ""},
-        // A # that does not start a line is no directive, and a comment
-        // before one leaves it at the start of its line.
-        QuoteCase{"HashInsideALine", "x # " + Letters('n', kNameBytes + 1),
-                  "data/a.hlsl:1: a name of " + N(kNameBytes + 1)},
-        QuoteCase{"DirectiveAfterAComment", "/* a */ #error " + Letters('e', kErrorTextBytes),
-                  "data/a.hlsl:1: an #error text of " + N(kErrorTextBytes + 1)},
-        // Lines counted through comments, strings, splices and CR LF.
+        QuoteCase{"JoinedPast", Letters('j', 64) + "\\ \t\r\n" + Letters('j', kWordBytes - 63),
+                  WordPast("data/a.hlsl:1", 'j')},
+        QuoteCase{"JoinedByATrigraphPast",
+                  Letters('j', 64) +
+                      "?"
+                      "?/\n" +
+                      Letters('j', 65),
+                  WordPast("data/a.hlsl:1", 'j')},
+        QuoteCase{"LineAtTheBound", LineOf("#error ", kLineBytes), ""},
+        QuoteCase{"LinePast", "x\n" + LineOf("#error ", kLineBytes + 1),
+                  LinePast("data/a.hlsl:2", kLineBytes + 1) +
+                      LineOf("#error ", kLineBytes + 1).substr(0, 32) + "...\""},
+        QuoteCase{"IncludeNamePast", LineOf("#include \"", kLineBytes) + "\"",
+                  LinePast("data/a.hlsl:1", kLineBytes + 1)},
+        QuoteCase{"CommentLinePast", LineOf("// ", kLineBytes + 1),
+                  LinePast("data/a.hlsl:1", kLineBytes + 1)},
+        // A line feed after a carriage return ends a line; the return is
+        // part of it.
+        QuoteCase{"LineWithItsReturnPast", LineOf("x", kLineBytes) + "\r\ny",
+                  LinePast("data/a.hlsl:1", kLineBytes + 1)},
+        // Lines that backslashes join count as one, whatever comes before
+        // the backslash: a string, a comment, a blank.
+        QuoteCase{"JoinedLinesAtTheBound",
+                  LineOf("#error \"", 200) + "\\\n" + LineOf("// ", kLineBytes - 202), ""},
+        QuoteCase{"JoinedLinesPast",
+                  "x\n" + LineOf("#error \"", 200) + "\\\n" + LineOf("// ", 100) + " \\\n" +
+                      LineOf("x", kLineBytes - 304),
+                  "data/a.hlsl:2: a line of " + N(kLineBytes + 1) +
+                      " bytes (with the 2 after it that backslashes join to it), more than the " +
+                      N(kLineBytes) + " that a line may have: \"#error"},
+        // Counted through comments, strings, splices and CR LF.
         QuoteCase{"LinesCounted",
-                  "/*\n\n*/ \"a\nb\"\r\n// x \\\n y\nx \\\n" + Letters('n', kNameBytes + 1),
-                  "data/a.hlsl:8: a name of " + N(kNameBytes + 1)}),
+                  "/*\n\n*/ \"a\nb\"\r\n// x \\\n y\nx \\\n" + Letters('n', kWordBytes + 1),
+                  WordPast("data/a.hlsl:8", 'n')},
+        QuoteCase{"ManyShortLines", Repeat(LineOf("x", kLineBytes) + "\n", 1000), ""}),
     CaseName<QuoteCase>);
 
 class LongQuoteInExpandedTest : public ::testing::TestWithParam<QuoteCase> {};
@@ -123,24 +145,32 @@ std::string TypedefChain(size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LongQuoteInExpandedTest,
     ::testing::Values(
-        QuoteCase{"PastedNameAtTheBound", "\nreturn " + Letters('p', kNameBytes) + " ;", ""},
-        QuoteCase{"PastedNamePast", "\nreturn " + Letters('p', kNameBytes + 1) + " ;",
-                  "data/Quad.ps.hlsl, preprocessed, line 2: its macros make a name of " +
-                      N(kNameBytes + 1) + " bytes, more than the " + N(kNameBytes) +
-                      " that a name may have: \"pppp"},
-        QuoteCase{"MarkerAtTheBound", "# 5 \"" + Letters('m', kLineMarkerFileBytes) + "\"\nx", ""},
-        QuoteCase{"MarkerPast", "x\n  # 5 \"" + Letters('m', kLineMarkerFileBytes + 1) + "\"",
-                  "data/Quad.ps.hlsl, preprocessed, line 2: a # line names a file of " +
-                      N(kLineMarkerFileBytes + 1) + " bytes, more than the " +
-                      N(kLineMarkerFileBytes) + " that a path may have: \"mmmm"},
-        // A string on a line of its own is never quoted.
-        QuoteCase{"StringLong", "x = \"" + Letters('s', 5000) + "\" ;", ""},
+        QuoteCase{"PastedWordAtTheBound", "\nreturn " + Letters('p', kWordBytes) + " ;", ""},
+        QuoteCase{"PastedWordPast", "\nreturn " + Letters('p', kWordBytes + 1) + " ;",
+                  "data/Quad.ps.hlsl, preprocessed, line 2: its macros make a word of " +
+                      N(kWordBytes + 1) + " bytes, more than the " + N(kWordBytes) +
+                      " that a word may have: \"pppp"},
+        // A line that the lexer would read as a comment hides nothing.
+        QuoteCase{"AfterACommentsBackslashPast",
+                  "// \\\nreturn " + Letters('p', kWordBytes + 1) + " ;",
+                  "data/Quad.ps.hlsl, preprocessed, line 2: its macros make a word of " +
+                      N(kWordBytes + 1)},
+        QuoteCase{"MarkerAtTheBound", LineOf("# 5 \"", kLineBytes - 1) + "\"\nx", ""},
+        QuoteCase{"MarkerPast", "x\n" + LineOf("  # 5 \"", kLineBytes) + "\"",
+                  "data/Quad.ps.hlsl, preprocessed, line 2: a line of " + N(kLineBytes + 1) +
+                      " bytes that holds a #, more than the " + N(kLineBytes) +
+                      " that a line may have: \"  # 5"},
+        // A long line without a # renames no file, and its words are bounded.
+        QuoteCase{"LineWithoutAHashLong", LineOf("x = ", 5000) + ";", ""},
         QuoteCase{"ArrayAtTheBound", "float v" + Repeat("[1]", kArrayDimensions) + ";", ""},
         QuoteCase{"ArrayPast", "float v" + Repeat("[1] ", kArrayDimensions + 1) + ";",
                   "data/Quad.ps.hlsl, preprocessed, line 1: a type of " + N(kArrayDimensions + 1) +
                       " array dimensions, its typedefs' included, "
                       "more than the " +
                       N(kArrayDimensions) + " that a type may have"},
+        // Brackets in what the lexer would skip count too.
+        QuoteCase{"ArrayInACommentPast", "// v" + Repeat("[1]", kArrayDimensions + 1),
+                  "data/Quad.ps.hlsl, preprocessed, line 1: a type of " + N(kArrayDimensions + 1)},
         // A chain of typedefs of one dimension each, one to a line.
         QuoteCase{"TypedefsAtTheBound",
                   TypedefChain(kArrayDimensions) + "T" + N(kArrayDimensions) + " v;", ""},
@@ -175,9 +205,9 @@ static_assert(kArrayDimensions == 8, "the last rows of LongQuoteInExpandedTest a
 TEST(ExpandedRefusalTest, NamesTheFirstOfWhatIsTooLong) {
   // Each refusal names the first of what is too long, as the file reads.
   const std::string text =
-      "a\n" + Letters('b', kNameBytes + 1) + "\n" + Letters('c', kNameBytes + 2);
+      "a\n" + Letters('b', kWordBytes + 1) + "\n" + Letters('c', kWordBytes + 2);
   EXPECT_EQ(LongQuoteInExpanded("s.hlsl", text).substr(0, 53),
-            "s.hlsl, preprocessed, line 2: its macros make a name ");
+            "s.hlsl, preprocessed, line 2: its macros make a word ");
 }
 
 struct PathCase {

@@ -1,7 +1,7 @@
-#include "material/sources/StageSources.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
-#include "tests/support/ScratchFolder.h"
+#include "sources/StageSources.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,18 @@
 
 namespace {
 
+// `bytes` of blank lines, as a large file that the compiler reads whole.
+std::string BlankLines(size_t bytes) {
+  std::string text(bytes, ' ');
+  for (size_t at = 63; at < bytes; at += 64)
+    text[at] = '\n';
+  return text;
+}
+
 using promised::kShaderSourceBytes;
 using promised::kStageBytes;
 using promised::kStageOpens;
+using promised::kWordBytes;
 
 // A file's refusal for its size, as the box says it.
 std::string PastItsCap(const std::string &path, size_t bytes) {
@@ -174,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StageSourcesTest, AnIncludeAtTheFilesCapIsRead) {
   ScratchFolder::Write("data/Quad.ps.hlsl", "source");
-  ScratchFolder::Write("data/x.hlsl", std::string(kShaderSourceBytes, ' '));
+  ScratchFolder::Write("data/x.hlsl", BlankLines(kShaderSourceBytes));
   StageSources sources("data/Quad.ps.hlsl");
 
   EXPECT_EQ(Opened(&sources, "x.hlsl").size(), kShaderSourceBytes);
@@ -184,8 +193,8 @@ TEST_F(StageSourcesTest, AnIncludeAtTheFilesCapIsRead) {
 // What one stage reads in all, each open counted: its bound exactly, then
 // one byte more.
 TEST_F(StageSourcesTest, AStageReadsAtMostFourMiBInAll) {
-  ScratchFolder::Write("data/Quad.ps.hlsl", std::string(kShaderSourceBytes - 1, ' '));
-  ScratchFolder::Write("data/x.hlsl", std::string(kShaderSourceBytes, ' '));
+  ScratchFolder::Write("data/Quad.ps.hlsl", BlankLines(kShaderSourceBytes - 1));
+  ScratchFolder::Write("data/x.hlsl", BlankLines(kShaderSourceBytes));
   ScratchFolder::Write("data/one.hlsl", " ");
   StageSources sources("data/Quad.ps.hlsl");
   Opened(&sources, "data/Quad.ps.hlsl");
@@ -216,19 +225,79 @@ TEST_F(StageSourcesTest, AStageOpensAtMost256Files) {
   EXPECT_EQ(Paths(sources), std::vector<std::string>{"data/Quad.ps.hlsl"});
 }
 
-// A UTF-8 byte order mark, which Notepad starts its files with, is no text
-// of the shader: the compiler is given each file without it, the source
-// and what it includes alike. Only at the start, and only whole.
-TEST_F(StageSourcesTest, GivesEachFileWithoutItsByteOrderMark) {
-  ScratchFolder::Write("data/Quad.ps.hlsl", "\xEF\xBB\xBF#include \"tint.hlsl\"");
-  ScratchFolder::Write("data/tint.hlsl", "\xEF\xBB\xBF#define TINT 1\n\xEF\xBB\xBF");
-  ScratchFolder::Write("data/cut.hlsl", "\xEF\xBB#define CUT 1");
-  StageSources sources("data/Quad.ps.hlsl");
+struct TextCase {
+  const char *name;
+  std::string file;
+  std::string given; // what the compiler is given; empty when refused
+  std::string refused;
+};
 
-  EXPECT_EQ(Opened(&sources, "data/Quad.ps.hlsl"), "#include \"tint.hlsl\"");
-  EXPECT_EQ(Opened(&sources, "tint.hlsl"), "#define TINT 1\n\xEF\xBB\xBF");
-  EXPECT_EQ(Opened(&sources, "cut.hlsl"), "\xEF\xBB#define CUT 1");
+class TextForTheCompilerTest : public StageSourcesTest,
+                               public ::testing::WithParamInterface<TextCase> {};
+
+// The compiler reads only UTF-8 and takes a byte order mark for text: a
+// file is given without its mark, UTF-16 as UTF-8, and a mark anywhere
+// else is named with its line. Byte for byte, the source and an include
+// alike.
+TEST_P(TextForTheCompilerTest, IsUtf8WithoutAMark) {
+  for (const char *path : {"data/Quad.ps.hlsl", "data/tint.hlsl"}) {
+    ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"tint.hlsl\"");
+    ScratchFolder::Write(path, GetParam().file);
+    StageSources sources("data/Quad.ps.hlsl");
+    const std::string source = Opened(&sources, "data/Quad.ps.hlsl");
+    const std::string given =
+        std::string(path) == "data/Quad.ps.hlsl" ? source : Opened(&sources, "tint.hlsl");
+    EXPECT_EQ(given, GetParam().given) << path;
+    const std::string refused = GetParam().refused.empty() ? "" : path + GetParam().refused;
+    EXPECT_EQ(sources.Refusal(), refused) << path;
+  }
 }
+
+const char kMiddleMark[] =
+    ": a byte order mark (U+FEFF) after the start of the file, which the compiler reads as text";
+
+// "x" is U+0078, "é" U+00E9, "€" U+20AC and "😀" U+1F600, a surrogate pair.
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, TextForTheCompilerTest,
+    ::testing::Values(
+        TextCase{"Utf8", "float x;", "float x;", ""},
+        TextCase{"Utf8WithItsMark",
+                 "\xEF\xBB\xBF"
+                 "float x;",
+                 "float x;", ""},
+        TextCase{"Utf8WithHalfAMark",
+                 "\xEF\xBB"
+                 "float x;",
+                 "\xEF\xBB"
+                 "float x;",
+                 ""},
+        TextCase{"Utf16LittleEndian",
+                 std::string("\xFF\xFE"
+                             "x\0\xE9\0\xAC\x20=\xD8\x00\xDE\n\0",
+                             14),
+                 "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n", ""},
+        TextCase{"Utf16BigEndian", std::string("\xFE\xFF\0x\0\xE9\x20\xAC\xD8=\xDE\x00\0\n", 14),
+                 "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n", ""},
+        // An unpaired surrogate and half a character left over, each U+FFFD.
+        TextCase{"Utf16Broken",
+                 std::string("\xFF\xFE"
+                             "x\0\x00\xD8y\0z",
+                             9),
+                 "x\xEF\xBF\xBDy\xEF\xBF\xBD", ""},
+        TextCase{"Utf16MarkOnly", "\xFF\xFE", "", ""},
+        // A mark anywhere else: in the middle, with none at the start too.
+        TextCase{"MarkInTheMiddle", "float x;\n\nfloat\xEF\xBB\xBFy;", "",
+                 ":3" + std::string(kMiddleMark)},
+        TextCase{"MarkAfterTheMark", "\xEF\xBB\xBF\n\xEF\xBB\xBF", "",
+                 ":2" + std::string(kMiddleMark)},
+        TextCase{"Utf16MarkInTheMiddle",
+                 std::string("\xFF\xFE"
+                             "x\0\n\0\xFF\xFE",
+                             8),
+                 "", ":2" + std::string(kMiddleMark)},
+        TextCase{"Utf32", std::string("\xFF\xFE\0\0x\0\0\0", 8), "",
+                 " is written in UTF-32, which the compiler cannot read: save it as UTF-8"}),
+    CaseName<TextCase>);
 
 // Each pass of the compiler is given the bytes that the first read, though
 // the file changed between them, and counts its opens on its own.
@@ -256,7 +325,7 @@ TEST_F(StageSourcesTest, EveryPassIsGivenWhatTheFirstReadEachCountedApart) {
 // the wrong kind is, unread by the compiler; so is each later open of it.
 TEST_F(StageSourcesTest, AnIncludeThatTheCompilerWouldQuotePastABoundIsRefused) {
   ScratchFolder::Write("data/Quad.ps.hlsl", "#include \"x.hlsl\"");
-  ScratchFolder::Write("data/x.hlsl", "\n\nfloat " + std::string(129, 'n') + ";");
+  ScratchFolder::Write("data/x.hlsl", "\n\nfloat " + std::string(kWordBytes + 1, 'n') + ";");
   StageSources sources("data/Quad.ps.hlsl");
 
   ASSERT_FALSE(Opened(&sources, "data/Quad.ps.hlsl").empty());
@@ -264,7 +333,9 @@ TEST_F(StageSourcesTest, AnIncludeThatTheCompilerWouldQuotePastABoundIsRefused) 
   sources.BeginPass();
   EXPECT_EQ(Opened(&sources, "x.hlsl"), "");
 
-  EXPECT_EQ(sources.Refusal().substr(0, 45), "data/x.hlsl:3: a name of 129 bytes, more than");
+  const std::string refused =
+      "data/x.hlsl:3: a word of " + std::to_string(kWordBytes + 1) + " bytes, more than";
+  EXPECT_EQ(sources.Refusal().substr(0, refused.size()), refused);
 }
 
 // Bytes given stay until the compiler closes them, each apart, even of

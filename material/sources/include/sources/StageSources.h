@@ -1,6 +1,6 @@
 #pragma once
 
-#include "material/files/FileOnDisk.h"
+#include "files/FileOnDisk.h"
 
 #include <cstddef>
 #include <memory>
@@ -13,8 +13,8 @@
 // which asks here: each is looked for where the platform's own handler
 // looks, and read only as the material file is, from a file on disk with no
 // zero byte in its name, within the caps below, and held to the bounds of
-// what the compiler quotes (CompilerQuotes.h). A UTF-8 byte order mark at
-// the start of a file, which the compiler would read as text, is left out.
+// what the compiler quotes (CompilerQuotes.h) and the texts that it cannot
+// take (CompilerTraps.h), as TextForTheCompiler makes it.
 // So no file the compiler reads has not been checked, and the watcher knows
 // every file that a stage was built from.
 //
@@ -27,12 +27,20 @@
 // sources are small, and the platform's compiler takes as much memory as a
 // large one, or ends the program, before it says anything.
 constexpr size_t kShaderFileCap = size_t{1} * 1024 * 1024;
+static_assert(kShaderFileCap <= kStampedBytes, "a watched shader file's stamp hashes it whole");
 // Bytes that one stage's compile may read in all, each time that a file is
 // opened counted.
 constexpr size_t kStageReadCap = size_t{4} * 1024 * 1024;
 // Files that one stage's compile may open, each open counted: a file that
 // includes itself without end would otherwise hold the compiler for good.
 constexpr size_t kStageOpenCap = 256;
+
+// A file's bytes as the compiler is to be given them, made so in place:
+// without the byte order mark that Notepad starts UTF-8 with, and UTF-16
+// (Notepad's "Unicode", either byte order, told by its mark) as UTF-8. The
+// compiler reads only UTF-8, and would take a mark for text. Why the file
+// cannot be given, or empty: UTF-32, or a mark anywhere but at the start.
+std::string TextForTheCompiler(const std::string &path, std::string *bytes);
 
 // Where a file that `includer` names in an #include is looked for: beside
 // the includer (the folder of its path, of either slash), or as it is when
