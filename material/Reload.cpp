@@ -1,14 +1,14 @@
 #include "material/Material.h"
 
-#include "app/clock/Clock.h"
-#include "graphics/shared/Log.h"
-#include "graphics/shared/SharedState.h"
-#include "graphics/text/WindowTitle.h"
+#include "clock/Clock.h"
+#include "files/FileOnDisk.h"
 #include "material/MaterialLoad.h"
 #include "material/Shaders.h"
 #include "material/Watching.h"
-#include "material/files/FileOnDisk.h"
-#include "material/reload/ChangeWatch.h"
+#include "messages/Log.h"
+#include "reload/ChangeWatch.h"
+#include "shared/SharedState.h"
+#include "text/WindowTitle.h"
 
 #include <windows.h>
 
@@ -52,10 +52,14 @@ struct ReloadResult {
 
 // A folder that holds a watched file, and the platform's notification of a
 // change in it; none when it could not be had (a folder that is not there,
-// one past what a wait holds).
+// one past what a wait holds). The notification is of the folder that was
+// there when it was made, whose identity it keeps: a folder deleted,
+// renamed away or put back from a copy is another, which Wine never tells
+// of.
 struct WatchedFolder {
   std::string path;
   HANDLE notification = nullptr;
+  FileIdentity identity;
 };
 
 // What the platform is asked to tell of in a folder: a file made, removed or
@@ -150,14 +154,15 @@ void Rebuild(Watcher *watcher, bool material, bool vertex, bool fragment) {
   result.fields = watcher->fields;
 }
 
-bool Look(Watcher *watcher, double now) {
+// `told`: as WatchedFiles::Look has it.
+bool Look(Watcher *watcher, double now, bool told) {
   // The last reload is not taken yet: the next waits for it.
   if (watcher->ready.load(std::memory_order_acquire) || s_closing.load())
     return false;
   watcher->lastLook = now;
-  const bool material = watcher->files[kMaterialFile].Look(now);
-  const bool vertex = watcher->files[kVertexStage].Look(now);
-  const bool fragment = watcher->files[kFragmentStage].Look(now);
+  const bool material = watcher->files[kMaterialFile].Look(now, told);
+  const bool vertex = watcher->files[kVertexStage].Look(now, told);
+  const bool fragment = watcher->files[kFragmentStage].Look(now, told);
   if (!material && !vertex && !fragment)
     return false;
   Rebuild(watcher, material, vertex, fragment);
@@ -180,8 +185,9 @@ double NextLookAt(const Watcher *watcher) {
 
 // A notification for each folder that holds a watched file, as many as one
 // wait holds: made for a folder new to the files, or one that had none (a
-// folder that was not there may be now), and closed for a folder that
-// holds none of them any more.
+// folder that was not there may be now), made again for a folder that is
+// no longer the one it was made for, and closed for a folder that holds
+// none of them any more.
 void WatchFolders(Watcher *watcher) {
   std::vector<std::string> wanted;
   for (const WatchedFiles &files : watcher->files)
@@ -190,20 +196,27 @@ void WatchFolders(Watcher *watcher) {
         wanted.push_back(folder);
   std::vector<WatchedFolder> kept;
   for (WatchedFolder &folder : watcher->folders) {
-    if (std::find(wanted.begin(), wanted.end(), folder.path) != wanted.end())
-      kept.push_back(folder);
-    else if (folder.notification)
+    const bool still = std::find(wanted.begin(), wanted.end(), folder.path) != wanted.end();
+    if (folder.notification && (!still || !(IdentityOfPath(folder.path) == folder.identity))) {
       FindCloseChangeNotification(folder.notification);
+      folder.notification = nullptr;
+    }
+    if (still)
+      kept.push_back(folder);
   }
   for (const std::string &folder : wanted) {
     auto known = std::find_if(kept.begin(), kept.end(),
                               [&](const WatchedFolder &k) { return k.path == folder; });
     if (known == kept.end())
-      known = kept.insert(kept.end(), WatchedFolder{folder, nullptr});
+      known = kept.insert(kept.end(), WatchedFolder{folder, nullptr, FileIdentity()});
     const size_t notified = static_cast<size_t>(std::count_if(
         kept.begin(), kept.end(), [](const WatchedFolder &k) { return k.notification; }));
     if (known->notification == nullptr && notified < kNotifiedFolders) {
-      HANDLE made = FindFirstChangeNotificationA(folder.c_str(), FALSE, kNotifiedChanges);
+      // The identity first: a folder replaced between the two is told of
+      // at the next slow look.
+      known->identity = IdentityOfPath(folder);
+      HANDLE made =
+          FindFirstChangeNotificationW(LongWidePath(folder).c_str(), FALSE, kNotifiedChanges);
       known->notification = made == INVALID_HANDLE_VALUE ? nullptr : made;
     }
   }
@@ -235,12 +248,15 @@ bool WatchOnce(Watcher *watcher) {
       notified[count] = &folder;
       handles[count++] = folder.notification;
     }
+  // A folder without a notification may be written unseen.
+  bool told = count < watcher->folders.size() + 1;
   const double wait = std::max(0.0, NextLookAt(watcher) - before);
   const DWORD woke =
       WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(std::ceil(wait * 1000.0)));
   if (woke == WAIT_OBJECT_0)
     return false;
   if (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
+    told = true;
     // Told again of the next change; a folder whose notification fails
     // (removed, replaced) is looked at slowly until it can be had again.
     WatchedFolder *folder = notified[woke - WAIT_OBJECT_0];
@@ -252,11 +268,12 @@ bool WatchOnce(Watcher *watcher) {
     // Nothing to wait on that works: looked at slowly from now on, the stop
     // waited for alone.
     CloseFolders(watcher);
+    told = true;
     if (WaitForSingleObject(watcher->stopEvent, static_cast<DWORD>(kReloadLookSeconds * 1000.0)) !=
         WAIT_TIMEOUT)
       return false;
   }
-  Look(watcher, SecondsNow());
+  Look(watcher, SecondsNow(), told);
   return true;
 }
 
@@ -267,7 +284,10 @@ DWORD WINAPI WatchFiles(void *parameter) {
   return 0;
 }
 
-void Settle(Watcher *watcher, Watched which, const std::string &failure, const std::string &path) {
+// One file's reload outcome: logged, and kept as its standing failure, or
+// that failure cleared.
+void RecordOutcome(Watcher *watcher, Watched which, const std::string &failure,
+                   const std::string &path) {
   if (failure.empty()) {
     watcher->standing[which].clear();
     LogLine(std::string("Reloaded the ") + kWatchedNames[which] + " from " + path);
@@ -298,19 +318,19 @@ void Take(Watcher *watcher) {
   const MaterialFields &fields = result.fields;
   std::string why;
   if (result.tried[kMaterialFile])
-    Settle(watcher, kMaterialFile, result.failure[kMaterialFile], kMaterialPath);
+    RecordOutcome(watcher, kMaterialFile, result.failure[kMaterialFile], kMaterialPath);
   if (result.tried[kVertexStage]) {
     std::string &failure = result.failure[kVertexStage];
     if (failure.empty() && !InstallShader(&result.vertex, fields, &material->vertexShader, &why))
       failure = why;
-    Settle(watcher, kVertexStage, failure, fields.vertexShaderPath);
+    RecordOutcome(watcher, kVertexStage, failure, fields.vertexShaderPath);
   }
   if (result.tried[kFragmentStage]) {
     std::string &failure = result.failure[kFragmentStage];
     if (failure.empty() &&
         !InstallShader(&result.fragment, fields, &material->fragmentShader, &why))
       failure = why;
-    Settle(watcher, kFragmentStage, failure, fields.fragmentShaderPath);
+    RecordOutcome(watcher, kFragmentStage, failure, fields.fragmentShaderPath);
   }
   result.vertex.ReleaseAll();
   result.fragment.ReleaseAll();
@@ -345,7 +365,7 @@ bool PrepareWatching() {
 }
 
 bool LookForChanges(double seconds) {
-  return s_watcher != nullptr && Look(s_watcher, seconds);
+  return s_watcher != nullptr && Look(s_watcher, seconds, true);
 }
 
 bool WaitForChangesOnce() {

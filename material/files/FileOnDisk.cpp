@@ -1,4 +1,5 @@
-#include "material/files/FileOnDisk.h"
+#include "files/FileOnDisk.h"
+#include "text/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -26,19 +27,25 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 #if defined(_WIN32)
 using Status = struct _stati64;
-int StatusOfPath(const char *path, Status *status) {
-  return _stati64(path, status);
+int StatusOfPath(const std::string &path, Status *status) {
+  return _wstati64(LongWidePath(path).c_str(), status);
 }
 int StatusOfFile(std::FILE *file, Status *status) {
   return _fstati64(_fileno(file), status);
 }
+std::FILE *OpenToRead(const std::string &path) {
+  return _wfopen(LongWidePath(path).c_str(), L"rb");
+}
 #else
 using Status = struct stat;
-int StatusOfPath(const char *path, Status *status) {
-  return stat(path, status);
+int StatusOfPath(const std::string &path, Status *status) {
+  return stat(path.c_str(), status);
 }
 int StatusOfFile(std::FILE *file, Status *status) {
   return fstat(fileno(file), status);
+}
+std::FILE *OpenToRead(const std::string &path) {
+  return std::fopen(path.c_str(), "rb");
 }
 #endif
 
@@ -72,8 +79,8 @@ File Open(const std::string &path, size_t cap, const char *what, FileState *stat
   // Looked at by its name first: opening a pipe that nobody writes to waits
   // for a writer. Then again once open, in case it was swapped meanwhile.
   Status status;
-  const char *kind = StatusOfPath(path.c_str(), &status) == 0 ? NotAFile(status) : nullptr;
-  File file(kind ? nullptr : std::fopen(path.c_str(), "rb"));
+  const char *kind = StatusOfPath(path, &status) == 0 ? NotAFile(status) : nullptr;
+  File file(kind ? nullptr : OpenToRead(path));
   if (!kind && !file) {
     const int error = errno;
     *state = FileState::kCannotOpen;
@@ -97,24 +104,6 @@ File Open(const std::string &path, size_t cap, const char *what, FileState *stat
   }
   *state = FileState::kOnDisk;
   return file;
-}
-
-void Append(std::string *text, unsigned code) {
-  if (code < 0x80) {
-    *text += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *text += static_cast<char>(0xC0 | (code >> 6));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *text += static_cast<char>(0xE0 | (code >> 12));
-    *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *text += static_cast<char>(0xF0 | (code >> 18));
-    *text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *text += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 } // namespace
@@ -169,44 +158,135 @@ std::string WorkingFolder() {
   return folder;
 }
 
-FileStamp StampOfFile(const char *path) {
-  FileStamp stamp;
+namespace {
+
+// FNV-1a: enough to tell one save from another, never 0.
+unsigned long long HashOf(const std::string &bytes) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (const char byte : bytes)
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  return hash == 0 ? 1 : hash;
+}
+
+// The stamp's hash: of the file's bytes when it has at most kStampedBytes,
+// else 0; and 0 when it cannot be read whole.
+unsigned long long ContentsOf(const std::string &path, const FileStamp &stamp) {
+  if (stamp.size > kStampedBytes)
+    return 0;
+  std::string bytes, why;
+  return ReadFileOnDisk(path, kStampedBytes, "a file", &bytes, &why) ? HashOf(bytes) : 0;
+}
+
+} // namespace
+
 #if defined(_WIN32)
-  // The attributes' write time, in 100 ns: the C library's stat gives whole
-  // seconds, in which an editor may save twice. The narrow name, as the
-  // shader compiler and the C library open it.
+
+std::wstring LongWidePath(const std::string &path) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (length > 0)
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0], length);
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0)
+    return wide;
+  std::wstring full(needed, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr));
+  // A device (\\.\NUL) or a path that has its mark already is taken as it
+  // is; a share's (\\server\share) takes the mark of a share.
+  if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0)
+    return full;
+  if (full.compare(0, 2, L"\\\\") == 0)
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+namespace {
+
+// The path's file or folder, open for nothing but its attributes; none when
+// nothing that may be opened is there.
+HANDLE OpenForItsAttributes(const std::wstring &path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION &info) {
+  FileIdentity identity;
+  identity.known = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index =
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return identity;
+}
+
+} // namespace
+
+FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
+  FileStamp stamp;
+  const std::wstring wide = LongWidePath(path);
+  // Looked at by its name first: a pipe is not opened, which could wait.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) &&
-      !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
-    stamp.onDisk = true;
-    stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                      data.ftLastWriteTime.dwLowDateTime;
-  }
-#else
-  Status status;
-  if (StatusOfPath(path, &status) == 0 && S_ISREG(status.st_mode)) {
-    stamp.onDisk = true;
-    stamp.size = static_cast<unsigned long long>(status.st_size);
-    stamp.writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
-                      static_cast<unsigned long long>(status.st_mtim.tv_nsec);
-  }
-#endif
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return stamp;
+  HANDLE file = OpenForItsAttributes(wide);
+  if (file == INVALID_HANDLE_VALUE)
+    return stamp;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return stamp;
+  stamp.onDisk = true;
+  stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // The write time in 100 ns: the C library's stat gives whole seconds, in
+  // which an editor may save twice.
+  stamp.writeTime = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  stamp.identity = IdentityOf(info);
+  stamp.contents = unchanged && stamp.SameFileAndTime(*unchanged) ? unchanged->contents
+                                                                  : ContentsOf(path, stamp);
   return stamp;
 }
 
-std::string Utf8FromUtf16(const char16_t *text, size_t length) {
-  std::string utf8;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    Append(&utf8, code);
-  }
-  return utf8;
+FileIdentity IdentityOfPath(const std::string &path) {
+  HANDLE file = OpenForItsAttributes(LongWidePath(path));
+  if (file == INVALID_HANDLE_VALUE)
+    return FileIdentity();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return known ? IdentityOf(info) : FileIdentity();
 }
+
+#else
+
+FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
+  FileStamp stamp;
+  Status status;
+  if (StatusOfPath(path, &status) != 0 || !S_ISREG(status.st_mode))
+    return stamp;
+  stamp.onDisk = true;
+  stamp.size = static_cast<unsigned long long>(status.st_size);
+  stamp.writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
+                    static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+  stamp.identity.known = true;
+  stamp.identity.volume = static_cast<unsigned long long>(status.st_dev);
+  stamp.identity.index = static_cast<unsigned long long>(status.st_ino);
+  stamp.contents = unchanged && stamp.SameFileAndTime(*unchanged) ? unchanged->contents
+                                                                  : ContentsOf(path, stamp);
+  return stamp;
+}
+
+FileIdentity IdentityOfPath(const std::string &path) {
+  FileIdentity identity;
+  Status status;
+  if (StatusOfPath(path, &status) != 0)
+    return identity;
+  identity.known = true;
+  identity.volume = static_cast<unsigned long long>(status.st_dev);
+  identity.index = static_cast<unsigned long long>(status.st_ino);
+  return identity;
+}
+
+#endif

@@ -8,7 +8,7 @@ import time
 
 from harness import paths
 from harness.pictures import close_color, quad_centre, quad_shown
-from promised import MATERIAL_FILE_BYTES, SHADER_SOURCE_BYTES
+from promised import MATERIAL_FILE_BYTES, SETTLE_SECONDS, SHADER_SOURCE_BYTES
 
 # How the boxes' texts start.
 FRAGMENT_PREFIX = "DirectX failed to compiled the fragment shader from the file "
@@ -104,6 +104,20 @@ def boxed_once(game, caption, start):
     return box
 
 
+# Tints for tinted_by's include.
+WHITE_TINT = "#define TINT float3(1.0, 1.0, 1.0)\n"
+GREEN_TINT = "#define TINT float3(0.0, 1.0, 0.0)\n"
+
+
+def tinted_by(include):
+    """The repository's fragment shader with its tint taken from a file that
+    it includes, TINT of it."""
+    return ('#include "%s"\n'
+            "float3 g_colorModifier;\n"
+            "float4 main(float4 color : COLOR0) : COLOR0\n"
+            "{\n    return float4(color.rgb * g_colorModifier * TINT, color.a);\n}\n" % include)
+
+
 def centre(image):
     pixel = quad_centre(image)
     assert pixel, "no quad on the screen"
@@ -112,6 +126,12 @@ def centre(image):
 
 def green(image):
     return quad_shown(image) and close_color(centre(image), (0, 255, 0))
+
+
+def green_tint(image):
+    # The middle of the quad: the mean of its greys (125), tinted 255, 204,
+    # 153, then green.
+    return quad_shown(image) and close_color(centre(image), (0, 100, 0), 10)
 
 
 def default_tint(image):
@@ -164,6 +184,21 @@ class Watched:
         while not predicate() and time.monotonic() < deadline:
             time.sleep(0.005)
         return predicate()
+
+    def looked_at(self):
+        """Returns once the watcher has taken every save made so far: the
+        vertex shader saved again as it is, and its reload waited for. The
+        look that takes it looks at every watched file, so a change made
+        before it that was to be taken (a second reload of one save, an
+        old path still watched) has been by then: no fixed wait is needed
+        to see that nothing more comes."""
+        reloads = self.said("Reloaded the vertex shader")
+        # A change stays the same for the settle time before it is taken:
+        # one made just now settles with this one or before it.
+        time.sleep(SETTLE_SECONDS)
+        self.write("Quad.vs.hlsl", self.read("Quad.vs.hlsl"))
+        assert self.wait_until(lambda: self.said("Reloaded the vertex shader") > reloads,
+                               SHOWN_BOUND_S), "the watcher did not take a save of the vertex shader"
 
     def answers(self):
         # Within a second: a window held by a run of 2 s would miss it, a

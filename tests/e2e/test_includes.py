@@ -8,26 +8,16 @@ import pytest
 from harness import game as harness_game, paths
 from harness.pictures import TINT, check_picture, close_color, quad_shown
 from materials import FRAGMENT_PREFIX, MIB, SHOWN_BOUND_S, TITLE, TWO_GIB, Watched, boxed_once, \
-    centre, default_tint, folder_with, material, shader_past_its_cap
+    GREEN_TINT, WHITE_TINT, centre, default_tint, folder_with, green_tint, material, \
+    shader_past_its_cap, tinted_by
 from promised import STAGE_OPENS
 
 # The repository's fragment shader with its tint taken from a file beside it.
-TINTED_BY_AN_INCLUDE = ('#include "tint.hlsl"\n'
-                        "float3 g_colorModifier;\n"
-                        "float4 main(float4 color : COLOR0) : COLOR0\n"
-                        "{\n    return float4(color.rgb * g_colorModifier * TINT, color.a);\n}\n")
-WHITE_TINT = "#define TINT float3(1.0, 1.0, 1.0)\n"
-GREEN_TINT = "#define TINT float3(0.0, 1.0, 0.0)\n"
-BROKEN_TINT = "#define TINT float3(1.0, 1.0, 1.0) * g_undeclared\n"
+TINTED_BY_AN_INCLUDE = tinted_by("tint.hlsl")
 
 
 def including(name):
     return '#include "%s"\nfloat4 main() : COLOR0 { return float4(1, 1, 1, 1); }\n' % name
-
-
-def green_quad(image):
-    # The middle of the quad: the mean of its greys (125), tinted 255, 204, 153, then green.
-    return quad_shown(image) and close_color(centre(image), (0, 100, 0), 10)
 
 
 @pytest.mark.parametrize("files, start", [
@@ -53,22 +43,23 @@ def test_a_refused_include_costs_one_box_that_names_it_and_the_program_runs_on(
     assert game.exit_code() == 0
 
 
-def test_a_path_the_program_cannot_open_costs_the_compilers_box_without_the_compiler(
+def test_a_long_form_path_of_forward_slashes_is_read_by_the_programs_own_rules(
         launch, tmp_path):
-    # The long form written with forward slashes: the program's own open
-    # cannot open it, the platform's compiler would (and, at 2 GiB, end the
-    # program).
+    # The long form written with forward slashes. Windows takes no slash in
+    # it, so the program cannot open it and the compiler, which can, is not
+    # given it; Wine takes them, so the program opens it and refuses it for
+    # its size. Either way nothing reads the 2 GiB.
     folder = folder_with(tmp_path, {"data/Huge.ps.hlsl": TWO_GIB})
     path = "\\\\?\\" + harness_game.windows_path(folder).replace("\\", "/") + "/data/Huge.ps.hlsl"
     with open(os.path.join(folder, "data", "DefaultMaterial.mat.lua"), "w") as out:
         out.write(material(ps=path))
     game = launch(directory=folder, exe=paths.program())
     game.window()
-    box = boxed_once(game, "No Fragment Shader", FRAGMENT_PREFIX)
-    # The prefix and the path, as the compiler's box for a path that it
-    # cannot open has them, with no listing (the box cuts a long path).
-    assert box["text"].replace("\n", "").startswith(FRAGMENT_PREFIX + path[:30]), box["text"]
-    assert ":\n" not in box["text"], box["text"]
+    box = boxed_once(game, "No Fragment Shader", "The fragment shader's source ")
+    # The program's own refusal, not the compiler's box; the box breaks the
+    # long path across rows, and cuts the line somewhere after it.
+    assert box["text"].replace("\n", "").startswith(
+        "The fragment shader's source " + path[:60]), box["text"]
     assert game.resident_bytes("VmHWM") < 256 * MIB, "the file was read"
     game.close()
     assert game.exit_code() == 0
@@ -82,23 +73,6 @@ def tinted(launch, tmp_path):
                                                "data/tint.hlsl": WHITE_TINT})
     assert default_tint(watched.game.wait_for_client(default_tint))
     return watched
-
-
-def test_a_saved_include_shows_a_broken_one_keeps_the_picture_and_says_why(tinted):
-    game = tinted.game
-    tinted.write("tint.hlsl", GREEN_TINT)
-    image = game.wait_for_client(green_quad, SHOWN_BOUND_S)
-    assert green_quad(image), "the include's change did not show within %.1f s: %r" % (
-        SHOWN_BOUND_S, centre(image))
-    assert tinted.title() == TITLE
-
-    title = tinted.save_broken("tint.hlsl", BROKEN_TINT, green_quad)
-    assert title.startswith(TITLE + " - fragment shader: "), title
-    assert "g_undeclared" in title, title
-
-    tinted.save_mended("tint.hlsl", WHITE_TINT)
-    game.close()
-    assert game.exit_code() == 0
 
 
 def test_a_save_that_includes_a_file_of_2_gib_costs_the_title_and_the_program_runs_on(tinted):
@@ -140,18 +114,31 @@ def test_after_a_save_that_filled_the_state_an_honest_save_shows(tinted):
     assert game.exit_code() == 0
 
 
-# Notepad saves UTF-8 with a byte order mark first: the compiler is given
-# each file without it, the source and what it includes alike.
+# Notepad saves UTF-8 with a byte order mark first, and its "Unicode" as
+# UTF-16 after a mark: the compiler is given each file as UTF-8 without it,
+# the source and what it includes alike.
 BOM = b"\xef\xbb\xbf"
 
 
-@pytest.mark.parametrize("files", [
-    pytest.param({"data/Quad.ps.hlsl": BOM + TINTED_BY_AN_INCLUDE.encode(),
-                  "data/tint.hlsl": WHITE_TINT}, id="the_source"),
-    pytest.param({"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE,
-                  "data/tint.hlsl": BOM + WHITE_TINT.encode()}, id="an_include"),
-])
-def test_a_file_saved_with_a_byte_order_mark_builds(launch, files):
+def utf16(text, order):
+    return (b"\xff\xfe" if order == "little" else b"\xfe\xff") + text.encode(
+        "utf-16-le" if order == "little" else "utf-16-be")
+
+
+# Each way a file may be saved, as (id, the bytes of a text).
+ENCODINGS = [
+    ("utf8_with_its_mark", lambda text: BOM + text.encode()),
+    ("utf16_little_endian", lambda text: utf16(text, "little")),
+    ("utf16_big_endian", lambda text: utf16(text, "big")),
+]
+
+
+@pytest.mark.parametrize("which", ["the_source", "an_include"])
+@pytest.mark.parametrize("encoded", [e for _, e in ENCODINGS], ids=[i for i, _ in ENCODINGS])
+def test_a_file_saved_with_a_byte_order_mark_builds(launch, which, encoded):
+    files = {"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE, "data/tint.hlsl": WHITE_TINT}
+    name = "data/Quad.ps.hlsl" if which == "the_source" else "data/tint.hlsl"
+    files[name] = encoded(files[name])
     game = launch(files=files)
     game.window()
     check_picture(game, TINT)
@@ -165,13 +152,42 @@ def test_a_file_saved_with_a_byte_order_mark_builds(launch, files):
     pytest.param("Quad.ps.hlsl", TINTED_BY_AN_INCLUDE.replace("* TINT", "* float3(0, 1, 0)"),
                  id="the_source"),
 ])
-def test_a_save_with_a_byte_order_mark_shows(tinted, name, text):
+@pytest.mark.parametrize("encoded", [e for _, e in ENCODINGS], ids=[i for i, _ in ENCODINGS])
+def test_a_save_with_a_byte_order_mark_shows(tinted, name, text, encoded):
     game = tinted.game
     with open(tinted.path(name), "wb") as out:
-        out.write(BOM + text.encode())
-    image = game.wait_for_client(green_quad, SHOWN_BOUND_S)
-    assert green_quad(image), "the save did not show within %.1f s: %r, title %r" % (
+        out.write(encoded(text))
+    image = game.wait_for_client(green_tint, SHOWN_BOUND_S)
+    assert green_tint(image), "the save did not show within %.1f s: %r, title %r" % (
         SHOWN_BOUND_S, centre(image), tinted.title())
     assert tinted.title() == TITLE
+    game.close()
+    assert game.exit_code() == 0
+
+
+# A mark anywhere but at the start, which the compiler would take for text,
+# is named with its file and line: in the box at start-up, in the title on
+# a save.
+MIDDLE_MARK = ": a byte order mark (U+FEFF) after the start of the file, which the compiler " \
+              "reads as text"
+# The tint with a mark between its two lines, and none at its start.
+MARKED_TINT = b"// The tint.\n" + BOM + WHITE_TINT.encode()
+
+
+def test_a_mark_in_the_middle_of_an_include_is_named_in_the_box(launch):
+    game = launch(files={"data/Quad.ps.hlsl": TINTED_BY_AN_INCLUDE, "data/tint.hlsl": MARKED_TINT})
+    box = boxed_once(game, "No Fragment Shader", FRAGMENT_PREFIX + "data/Quad.ps.hlsl:\n")
+    assert box["text"].split("\n")[1] == "data/tint.hlsl:2" + MIDDLE_MARK, box["text"]
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_mark_in_the_middle_of_a_saved_source_is_named_in_the_title(tinted):
+    game = tinted.game
+    with open(tinted.path("Quad.ps.hlsl"), "wb") as out:
+        out.write(TINTED_BY_AN_INCLUDE.encode().replace(b"float3 g_", BOM + b"float3 g_"))
+    title = tinted.wait_for_title(lambda t: t != TITLE)
+    assert title == TITLE + " - fragment shader: data/Quad.ps.hlsl:2" + MIDDLE_MARK, title
+    assert default_tint(game.client()), "the save did not keep the last good picture"
     game.close()
     assert game.exit_code() == 0

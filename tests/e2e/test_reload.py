@@ -3,19 +3,23 @@ a broken save keeps the last good picture and says why in the title."""
 
 import os
 import re
+import shutil
 import threading
 import time
 
 import pytest
 
-from harness import saves
+from harness import paths, saves
 from harness.pictures import close_color, quad_bounds, quad_shown
-from materials import MIB, QUIET_S, SHOWN_BOUND_S, TITLE, Watched, centre, default_tint, green
+from materials import GREEN_TINT, MIB, QUIET_S, SHOWN_BOUND_S, TITLE, WHITE_TINT, Watched, centre, \
+    default_tint, green, green_tint, material, tinted_by
 from promised import SETTLE_SECONDS
 
 GREEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0);\n}\n"
 # The error is on line 3: a name that nothing declares.
 BROKEN_SHADER = "float4 main() : COLOR0\n{\n    return float4(0.0, 1.0, 0.0, 1.0) * g_missing;\n}\n"
+# An include whose tint names what nothing declares.
+BROKEN_TINT = "#define TINT float3(1.0, 1.0, 1.0) * g_undeclared\n"
 # Slow comparisons of long strings: stopped by the 2 s bound.
 RUNAWAY_MATERIAL = ("local s = '\\0' for i = 1, 17 do s = s .. s end\n"
                     "while true do local x = s < s end\n")
@@ -26,24 +30,35 @@ def watched(launch, tmp_path):
     return Watched(launch, tmp_path)
 
 
-def test_a_saved_fragment_shader_shows_a_broken_one_keeps_the_picture_a_mended_one_returns(
-        watched):
+@pytest.mark.parametrize("files, name, new_text, shown, broken_text, refusal", [
+    pytest.param(None, "Quad.ps.hlsl", GREEN_SHADER, green, BROKEN_SHADER,
+                 re.escape(TITLE + " - fragment shader: data/Quad.ps.hlsl:3:") + r"\d+: .+",
+                 id="the_fragment_shader"),
+    # The tint in a file that the fragment shader includes.
+    pytest.param({"data/Quad.ps.hlsl": tinted_by("tint.hlsl"), "data/tint.hlsl": WHITE_TINT},
+                 "tint.hlsl", GREEN_TINT, green_tint, BROKEN_TINT,
+                 re.escape(TITLE + " - fragment shader: ") + ".*g_undeclared.*",
+                 id="an_include"),
+])
+@pytest.mark.both_stacks
+def test_a_saved_file_shows_a_broken_one_keeps_the_picture_a_mended_one_returns(
+        launch, tmp_path, files, name, new_text, shown, broken_text, refusal):
+    watched = Watched(launch, tmp_path, files=files)
     game = watched.game
-    original = watched.read("Quad.ps.hlsl")
+    original = watched.read(name)
     assert default_tint(game.wait_for_client(default_tint))
 
-    watched.write("Quad.ps.hlsl", GREEN_SHADER)
-    image = game.wait_for_client(green, SHOWN_BOUND_S)
-    assert green(image), "the new shader's colour did not show within %.1f s: %r" % (
-        SHOWN_BOUND_S, centre(image))
+    watched.write(name, new_text)
+    image = game.wait_for_client(shown, SHOWN_BOUND_S)
+    assert shown(image), "the saved %s did not show within %.1f s: %r" % (
+        name, SHOWN_BOUND_S, centre(image))
     assert watched.title() == TITLE
 
-    title = watched.save_broken("Quad.ps.hlsl", BROKEN_SHADER, green)
-    assert re.fullmatch(TITLE + r" - fragment shader: data/Quad\.ps\.hlsl:3:\d+: .+",
-                        title), title
+    title = watched.save_broken(name, broken_text, shown)
+    assert re.fullmatch(refusal, title, re.DOTALL), title
     assert watched.said("DirectX failed to compiled the fragment shader") == 1
 
-    watched.save_mended("Quad.ps.hlsl", original)
+    watched.save_mended(name, original)
     game.close()
     assert game.exit_code() == 0
 
@@ -78,7 +93,7 @@ def test_a_shader_path_that_the_material_changes_to_is_watched_and_the_old_one_i
     assert blue(game.wait_for_client(blue, SHOWN_BOUND_S))
     # The file it named before is no longer the fragment shader's.
     watched.write("Quad.ps.hlsl", BROKEN_SHADER)
-    time.sleep(QUIET_S)
+    watched.looked_at()
     assert watched.title() == TITLE
     assert blue(game.client())
 
@@ -105,7 +120,7 @@ def test_a_rename_save_and_a_delete_then_create_are_each_taken_once(watched):
         return quad_shown(image) and close_color(centre(image), (0, 0, 255))
 
     assert blue(game.wait_for_client(blue, SHOWN_BOUND_S))
-    time.sleep(QUIET_S)
+    watched.looked_at()
     assert watched.said(reloaded) == 2
     assert watched.said("DirectX failed") == 0
     assert watched.title() == TITLE
@@ -144,7 +159,7 @@ def test_each_shape_of_an_editors_save_is_taken_once_and_never_half_written(watc
             return quad_shown(image) and close_color(centre(image), colour)
 
         assert shown(game.wait_for_client(shown, SHOWN_BOUND_S)), "the save did not show"
-        time.sleep(QUIET_S)
+        watched.looked_at()
         if longest < SETTLE_SECONDS:
             break
     else:
@@ -179,10 +194,19 @@ def test_300_reloads_leave_memory_handles_and_threads_flat(watched):
     # takes some 6 MiB more over the first few hundred compiles, broken or
     # not, as it did before the program was told of changes, then stays; a
     # reload that kept the shader that it replaced took 67 MiB over these.
+    def steady_handles():
+        # The fewest of a few counts: the watcher's thread holds a file or a
+        # folder open for a moment at each look.
+        counts = []
+        for _ in range(5):
+            counts.append(game.handles())
+            time.sleep(0.02)
+        return min(counts)
+
     reload(WARM_UP)
-    before = game.resident_bytes(), game.handles(), game.threads()
+    before = game.resident_bytes(), steady_handles(), game.threads()
     reload(RELOADS - WARM_UP)
-    after = game.resident_bytes(), game.handles(), game.threads()
+    after = game.resident_bytes(), steady_handles(), game.threads()
     print("resident %.1f -> %.1f MiB, handles %d -> %d, threads %d -> %d" % (
         before[0] / MIB, after[0] / MIB, before[1], after[1], before[2], after[2]))
     assert after[1] == before[1], "handles %d before, %d after" % (before[1], after[1])
@@ -194,6 +218,7 @@ def test_300_reloads_leave_memory_handles_and_threads_flat(watched):
     assert game.exit_code() == 0
 
 
+@pytest.mark.alone
 def test_the_quad_keeps_its_position_when_the_vertex_shader_is_reloaded_under_a_held_key(
         watched):
     game = watched.game
@@ -254,12 +279,108 @@ def test_with_no_watch_a_saved_shader_is_not_taken(launch, tmp_path):
     watched = Watched(launch, tmp_path, arguments=("--no-watch",))
     game = watched.game
     assert default_tint(game.wait_for_client(default_tint))
+    # Nothing would tell of a reload that never comes: a save shows within
+    # a fraction of a second when the files are watched, and so no
+    # picture and no title of either save comes within a second here.
     watched.write("Quad.ps.hlsl", GREEN_SHADER)
-    time.sleep(QUIET_S)
+    time.sleep(QUIET_S / 2)
     assert default_tint(game.client())
     watched.write("Quad.ps.hlsl", BROKEN_SHADER)
-    time.sleep(QUIET_S)
+    time.sleep(QUIET_S / 2)
     assert watched.title() == TITLE
     assert default_tint(game.client())
     assert watched.said("Reloaded") == 0
     assert watched.said("DirectX") == 0
+
+
+def deep_relative(length, name):
+    """A path under data/ of `length` bytes in all ("data/" included), in
+    folders of 60 letters, ending in the name: past Windows' old 260."""
+    relative = ""
+    while len("data/") + len(relative) + 61 + len(name) < length:
+        relative += "f" * 60 + "/"
+    relative += "g" * (length - len("data/") - len(relative) - len(name) - 1) + "/" + name
+    assert len("data/" + relative) == length
+    return relative
+
+
+GREEN_TINT_INCLUDE = "#define TINT float3(0.0, 1.0, 0.0)\n"
+
+
+def blue_tint(image):
+    return quad_shown(image) and close_color(centre(image), (0, 0, 75), 10)
+
+
+@pytest.mark.parametrize("which, length", [("source", 297), ("include", 294)])
+def test_a_save_of_a_file_at_a_deep_path_shows(launch, tmp_path, which, length):
+    """A source, or a file that the source includes, whose path is past the
+    260 characters at which Wine's narrow file calls stop."""
+    if which == "source":
+        relative = deep_relative(length, "deep.ps.hlsl")
+        with open(os.path.join(paths.REPO, "data", "Quad.ps.hlsl")) as source:
+            files = {"data/" + relative: source.read(),
+                     "data/DefaultMaterial.mat.lua": material(ps="data/" + relative)}
+    else:
+        relative = deep_relative(length, "tint.hlsl")
+        files = {"data/Quad.ps.hlsl": tinted_by(relative),
+                 "data/" + relative: "#define TINT float3(1.0, 1.0, 1.0)\n"}
+    watched = Watched(launch, tmp_path, files=files)
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    saved = GREEN_SHADER if which == "source" else GREEN_TINT_INCLUDE
+    watched.write(relative, saved)
+    shown = green if which == "source" else green_tint
+    image = game.wait_for_client(shown, SHOWN_BOUND_S)
+    assert shown(image), "the save did not show within %.1f s: %r" % (SHOWN_BOUND_S,
+                                                                     centre(image))
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_a_folder_put_back_from_a_copy_is_watched_again(watched):
+    """data/ deleted and put back from a copy: the program reads what came
+    back, and then each save, as before. (How soon is tools/bench's.)"""
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    folder = os.path.join(game.scratch, "data")
+    copy = os.path.join(game.scratch, "copy")
+    shutil.copytree(folder, copy)
+    with open(os.path.join(copy, "Quad.ps.hlsl"), "w") as f:
+        f.write(GREEN_SHADER)
+    shutil.rmtree(folder)
+    shutil.copytree(copy, folder)
+    assert green(game.wait_for_client(green, SHOWN_BOUND_S)), "what came back did not show"
+    for count, (words, colour) in enumerate(TURNS[1:], start=2):
+        watched.write("Quad.ps.hlsl", GREEN_SHADER.replace("0.0, 1.0, 0.0", words))
+
+        def shown(image, colour=colour):
+            return quad_shown(image) and close_color(centre(image), colour)
+
+        assert shown(game.wait_for_client(shown, SHOWN_BOUND_S)), "save %d did not show" % count
+    game.close()
+    assert game.exit_code() == 0
+
+
+def test_files_of_one_size_and_time_copied_in_turn_each_show(launch, tmp_path):
+    """Two tints of the same size and write time, as files of one archive
+    or a copy that keeps the time have, copied in turn over an include."""
+    watched = Watched(launch, tmp_path, files={
+        "data/Quad.ps.hlsl": tinted_by("tint.hlsl"),
+        "data/tint.hlsl": "#define TINT float3(1.0, 1.0, 1.0)\n"})
+    game = watched.game
+    assert default_tint(game.wait_for_client(default_tint))
+    tints = {"green": (GREEN_TINT_INCLUDE, green_tint),
+             "blue": ("#define TINT float3(0.0, 0.0, 1.0)\n", blue_tint)}
+    stamp = os.stat(watched.path("tint.hlsl")).st_mtime_ns
+    for name, (text, _) in tints.items():
+        with open(os.path.join(game.scratch, name + ".hlsl"), "w") as f:
+            f.write(text)
+        os.utime(os.path.join(game.scratch, name + ".hlsl"), ns=(stamp, stamp))
+    for name in ("green", "blue", "green"):
+        # As `cp -p` copies: into the file that is there, then its time.
+        shutil.copy2(os.path.join(game.scratch, name + ".hlsl"), watched.path("tint.hlsl"))
+        assert os.stat(watched.path("tint.hlsl")).st_mtime_ns == stamp
+        shown = tints[name][1]
+        assert shown(game.wait_for_client(shown, SHOWN_BOUND_S)), "the %s copy did not show" % name
+    game.close()
+    assert game.exit_code() == 0

@@ -1,7 +1,7 @@
-#include "material/reload/ChangeWatch.h"
-#include "tests/fakes/portable/AllocationCounter.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "reload/ChangeWatch.h"
+#include "portable/AllocationCounter.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "material/files/FileOnDisk.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/ScratchFolder.h"
+#include "files/FileOnDisk.h"
+#include "support/CaseName.h"
+#include "support/ScratchFolder.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,49 @@ TEST_F(FileOnDiskTest, AStampChangesWithEachSaveAndIsNotOnDiskForWhatIsNoFile) {
   std::filesystem::create_directory("folder");
   for (const char *path : {"missing", "pipe", "folder"})
     EXPECT_FALSE(StampOfFile(path).onDisk) << path;
+}
+
+// Two files of the same size and write time differ by their bytes, read
+// again only when the caller cannot say that nothing was written, and by
+// their identity when one is put in place of the other.
+TEST_F(FileOnDiskTest, AStampTellsFilesOfTheSameSizeAndTimeApart) {
+  ScratchFolder::Write("shader", "first!");
+  const auto time = std::filesystem::last_write_time("shader");
+  const FileStamp first = StampOfFile("shader");
+
+  ScratchFolder::Write("shader", "second");
+  std::filesystem::last_write_time("shader", time);
+  const FileStamp unread = StampOfFile("shader", &first);
+  EXPECT_TRUE(unread.SameFileAndTime(first));
+  EXPECT_EQ(unread, first) << "the bytes were read though the caller saw no write";
+  const FileStamp read = StampOfFile("shader");
+  EXPECT_TRUE(read.SameFileAndTime(first));
+  EXPECT_FALSE(read == first);
+
+  ScratchFolder::Write("other", "second");
+  std::filesystem::last_write_time("other", time);
+  std::filesystem::rename("other", "shader");
+  const FileStamp replaced = StampOfFile("shader", &read);
+  EXPECT_EQ(replaced.contents, read.contents);
+  EXPECT_FALSE(replaced.identity == read.identity);
+  EXPECT_FALSE(replaced == read);
+}
+
+TEST_F(FileOnDiskTest, AStampHashesAFileUpToItsBoundAndNoFurther) {
+  ScratchFolder::Write("at", std::string(kStampedBytes, 'a'));
+  ScratchFolder::Write("past", std::string(kStampedBytes + 1, 'a'));
+  EXPECT_NE(StampOfFile("at").contents, 0u);
+  EXPECT_EQ(StampOfFile("past").contents, 0u);
+}
+
+// A folder deleted and made again is another folder.
+TEST_F(FileOnDiskTest, AFolderMadeAgainIsAnother) {
+  std::filesystem::create_directory("data");
+  const FileIdentity first = IdentityOfPath("data");
+  EXPECT_TRUE(first.known);
+  EXPECT_EQ(IdentityOfPath("data"), first);
+  std::filesystem::rename("data", "data.old");
+  std::filesystem::create_directory("data");
+  EXPECT_FALSE(IdentityOfPath("data") == first);
+  EXPECT_FALSE(IdentityOfPath("missing").known);
 }

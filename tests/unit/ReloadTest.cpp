@@ -1,11 +1,12 @@
 #include "MaterialFixture.h"
-#include "app/clock/Clock.h"
+#include "chunks/Chunk.h"
+#include "clock/Clock.h"
 #include "material/Watching.h"
-#include "tests/chunks/Chunk.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/Promised.h"
+#include "support/CaseName.h"
+#include "support/Promised.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,9 +225,9 @@ TEST_F(ReloadPassTest, AToldChangeIsLookedAtAtOnceAndTakenAtItsSettleTime) {
   Start();
 
   EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, data/lib", kSlowLookMs));
-  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
-            (std::vector<std::string>{"FindFirstChangeNotificationA(data)",
-                                      "FindFirstChangeNotificationA(data/lib)"}));
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationW"),
+            (std::vector<std::string>{"FindFirstChangeNotificationW(data)",
+                                      "FindFirstChangeNotificationW(data/lib)"}));
 
   ScratchFolder::Write("data/lib/tint.hlsl", "#define TINT 0.5");
   Pass(kFirstFolder + 1);
@@ -259,7 +260,7 @@ TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
   FakeWin32::state.unwatchableFolders.clear();
   // The slow look is due at once, and asks for the folder again.
   EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data", 0));
-  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA(data)").size(), 1u);
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationW(data)").size(), 1u);
   EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data", kSettleMs));
 
   FakeWin32::state.failRearm = true;
@@ -269,6 +270,83 @@ TEST_F(ReloadPassTest, WhatThePlatformDoesNotTellOfIsFoundByTheSlowLook) {
 
   FakeWin32::state.scriptedWaits = {WAIT_OBJECT_0};
   EXPECT_FALSE(WaitForChangesOnce());
+}
+
+// A folder deleted and put back from a copy is another folder: its old
+// notification, which Wine never fails, is closed at the next slow look and
+// the new folder is told of, so that its saves are seen as they come.
+TEST_F(ReloadPassTest, AFolderPutBackFromACopyIsToldOfAgain) {
+  Start();
+  Pass(WAIT_TIMEOUT);
+  ASSERT_EQ(CallLog::Matching("FindFirstChangeNotificationW(data)").size(), 1u);
+
+  std::filesystem::rename("data", "data.old");
+  std::filesystem::copy("data.old", "data", std::filesystem::copy_options::recursive);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSlowLookMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  EXPECT_EQ(CallLog::Matching("FindCloseChangeNotification(data)").size(), 1u);
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationW(data)").size(), 1u);
+
+  // The same folder at the next slow look: nothing is made again.
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSlowLookMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  EXPECT_TRUE(CallLog::Matching("ChangeNotification(data)").empty());
+}
+
+// A file's write time to the platform's 100 ns, which the C library's
+// rounds to seconds.
+FILETIME WriteTimeOf(const char *path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  GetFileAttributesExA(path, GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
+void SetWriteTime(const char *path, const FILETIME &time) {
+  HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
+  CloseHandle(file);
+}
+
+// A file put in place of another of the same size and write time (a copy
+// that keeps the time, a checkout) is a change: by its bytes, read again
+// when the platform tells of a write, and by its identity when it is
+// another file, at any look.
+TEST_F(ReloadPassTest, AFileOfTheSameSizeAndTimeIsTakenByItsBytesOrItsIdentity) {
+  const std::string first = "float4 main() : COLOR { return 0.25; }\n";
+  const std::string second = "float4 main() : COLOR { return 0.75; }\n";
+  ScratchFolder::Write("data/q.ps.hlsl", first);
+  const FILETIME written = WriteTimeOf("data/q.ps.hlsl");
+  Start();
+  Pass(WAIT_TIMEOUT);
+
+  // In place: only the bytes differ. Unseen until the platform tells.
+  ScratchFolder::Write("data/q.ps.hlsl", second);
+  SetWriteTime("data/q.ps.hlsl", written);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSlowLookMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  EXPECT_TRUE(FakeD3D::state.compileCalls.empty()) << "bytes read on a look that nothing told of";
+  Pass(kFirstFolder);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  ASSERT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
+  TakeFinishedReload();
+  FakeD3D::state.compileCalls.clear();
+
+  // Another file of that size and time, renamed over it: seen untold.
+  ScratchFolder::Write("data/other.hlsl", first);
+  SetWriteTime("data/other.hlsl", written);
+  std::filesystem::rename("data/other.hlsl", "data/q.ps.hlsl");
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSlowLookMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  FakeWin32::state.counterSamples = {FakeWin32::state.lastSample + kSettleMs * 1000};
+  Pass(WAIT_TIMEOUT);
+  EXPECT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"data/q.ps.hlsl"});
+  TakeFinishedReload();
+  EXPECT_EQ(FakeD3D::state.compileReads["ps_3_0"].back(), first);
 }
 
 // As many folders are told of as one wait holds beside the stop; the
@@ -285,7 +363,7 @@ TEST_F(ReloadPassTest, AsManyFoldersAreToldOfAsOneWaitHolds) {
   Start();
 
   const std::string wait = Pass(WAIT_TIMEOUT);
-  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA").size(), promised::kToldFolders);
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationW").size(), promised::kToldFolders);
   EXPECT_EQ(static_cast<size_t>(std::count(wait.begin(), wait.end(), ',')), promised::kToldFolders)
       << wait;
   EXPECT_NE(wait.find("; " + std::to_string(kSlowLookMs) + " ms)"), std::string::npos) << wait;
@@ -327,8 +405,8 @@ TEST_F(ReloadPassTest, AFolderThatASaveNamesIsToldOfFromThenOn) {
   ASSERT_EQ(CompiledPaths("ps_3_0"), std::vector<std::string>{"shaders/q.ps.hlsl"});
   TakeFinishedReload();
   EXPECT_EQ(Pass(WAIT_TIMEOUT), Waited("stop, data, shaders", kSlowLookMs));
-  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationA"),
-            std::vector<std::string>{"FindFirstChangeNotificationA(shaders)"});
+  EXPECT_EQ(CallLog::Matching("FindFirstChangeNotificationW"),
+            std::vector<std::string>{"FindFirstChangeNotificationW(shaders)"});
 }
 
 struct RuleCase {
