@@ -1,7 +1,7 @@
 #include "Libraries.h"
 
 #include "DelayLoaded.h"
-#include "graphics/shared/ErrorBox.h"
+#include "messages/ErrorBox.h"
 
 #include <windows.h>
 
@@ -72,6 +72,47 @@ void ShowMissing(const Library &library) {
   MessageBoxA(nullptr, text.c_str(), library.caption, MB_OK | MB_ICONERROR);
 }
 
+// Why the system could not load a copy that it found, in plain words where
+// the error is a common one, else as the system says it.
+std::string WhyNotLoaded(DWORD error) {
+  if (error == ERROR_BAD_EXE_FORMAT)
+    return "it is not a 64-bit Windows library, or it is damaged";
+  if (error == ERROR_DLL_INIT_FAILED)
+    return "its start-up failed";
+  char said[512] = "";
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, said, sizeof(said), nullptr);
+  std::string why(said, length);
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.'))
+    why.pop_back();
+  return (why.empty() ? std::string("Windows gave no reason") : why) + " (error " +
+         std::to_string(error) + ")";
+}
+
+// A library that the system found and could not load: a copy of another
+// machine's (32-bit), cut short, or whose start-up fails. The copy is the
+// thing to remove, so it is named, on a line of its own; the system looks
+// for it where SearchPathA does, beside the program first.
+void ShowUnloadable(const Library &library, DWORD error) {
+  std::string copy(32768, '\0');
+  const DWORD length = SearchPathA(nullptr, library.name, nullptr, static_cast<DWORD>(copy.size()),
+                                   &copy[0], nullptr);
+  copy.resize(length < copy.size() ? length : 0);
+  const std::string text = std::string("MyGame needs ") + library.name + ", " + library.what +
+                           ".\nThe copy that it found could not be loaded: " + WhyNotLoaded(error) +
+                           "." + (copy.empty() ? "" : "\n" + copy) +
+                           "\nRemove or replace that copy, then start MyGame again.";
+  MessageBoxA(nullptr, FitToTheMessageFont(text).c_str(), library.caption, MB_OK | MB_ICONERROR);
+}
+
+// A library that did not load: missing, or found and not loadable.
+void ShowNotLoaded(const Library &library, DWORD error) {
+  if (error == ERROR_MOD_NOT_FOUND)
+    ShowMissing(library);
+  else
+    ShowUnloadable(library, error);
+}
+
 // A library that loaded but lacks a function: damaged, or of another
 // version. The copy that was found is named, on a line of its own, since it
 // may be a stray one beside the program; each sentence is a line of its
@@ -85,7 +126,7 @@ void ShowLacking(const Library &library, HMODULE module, const char *function) {
                            ".\nThe copy that it found lacks its function " + function +
                            ": it is damaged or of another version." +
                            (copy.empty() ? "" : "\n" + copy) + "\n" + library.remedy;
-  MessageBoxA(nullptr, FitForTheBox(text).c_str(), library.caption, MB_OK | MB_ICONERROR);
+  MessageBoxA(nullptr, FitToTheMessageFont(text).c_str(), library.caption, MB_OK | MB_ICONERROR);
 }
 
 // The delay-load helper's failure hook: a library or function that was
@@ -100,7 +141,7 @@ FARPROC WINAPI DelayLoadFailed(unsigned notice, PDelayLoadInfo info) {
   if (library == nullptr)
     return nullptr;
   if (notice == dliFailLoadLib) {
-    ShowMissing(*library);
+    ShowNotLoaded(*library, info->dwLastError);
   } else {
     char ordinal[32];
     const char *function = ordinal;
@@ -131,7 +172,7 @@ bool LoadPlatformLibraries() {
   for (const Library &library : kLibraries) {
     HMODULE module = LoadLibraryA(library.name);
     if (module == nullptr) {
-      ShowMissing(library);
+      ShowNotLoaded(library, GetLastError());
       return false;
     }
     for (const Function &function : kFunctions)

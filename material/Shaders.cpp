@@ -1,10 +1,12 @@
 #include "material/Shaders.h"
 
-#include "graphics/shared/ErrorBox.h"
-#include "graphics/shared/ReleaseAndClear.h"
-#include "graphics/shared/SharedState.h"
-#include "material/sources/CompilerQuotes.h"
+#include "messages/ErrorBox.h"
+#include "movement/Movement.h"
+#include "shared/ReleaseAndClear.h"
+#include "shared/SharedState.h"
+#include "sources/CompilerQuotes.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,6 +55,49 @@ private:
   StageSources *sources_;
 };
 
+// A result of Direct3D's by its name, where it is one that a device gives
+// when it makes a shader, and its number.
+std::string ResultName(HRESULT result) {
+  struct Named {
+    HRESULT result;
+    const char *name;
+  };
+  static const Named kNamed[] = {{D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+                                 {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+                                 {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
+                                 {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+                                 {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR"},
+                                 {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+                                 {E_INVALIDARG, "E_INVALIDARG"},
+                                 {E_FAIL, "E_FAIL"}};
+  char number[16];
+  std::snprintf(number, sizeof(number), "0x%08lX", static_cast<unsigned long>(result));
+  for (const Named &named : kNamed)
+    if (named.result == result)
+      return std::string(named.name) + " (" + number + ")";
+  return number;
+}
+
+// The listing of a compile that gave code, kept before its buffer is
+// released: it is shown only when the device does not make the shader.
+std::string Warnings(const CompiledStage &compiled) {
+  if (compiled.messages == nullptr)
+    return "";
+  return Listing(static_cast<const char *>(compiled.messages->GetBufferPointer()),
+                 compiled.messages->GetBufferSize());
+}
+
+// Why the device did not make the stage's shader: what it said, and what
+// the compiler said of the code, which often says more (Wine's compiler
+// can give code that it has said is wrong).
+std::string CreationFailure(const char *stage, HRESULT result, const std::string &warnings) {
+  std::string why = std::string("DirectX failed to create the ") + stage +
+                    " shader: the device refused it with " + ResultName(result);
+  if (warnings.find_first_not_of(" \t\r\n") != std::string::npos)
+    why += "\nThe compiler said:\n" + warnings;
+  return why;
+}
+
 } // namespace
 
 CompiledStage::~CompiledStage() {
@@ -75,17 +120,19 @@ std::string CompileFailureText(const char *prefix, const char *path, const char 
 
 bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *compiled) {
   compiled->ReleaseAll();
-  compiled->why.clear();
-  compiled->refusal.clear();
+  compiled->sourceFileRefusal.clear();
+  compiled->readRefusal.clear();
   StageSources sources(path);
   compiled->files = sources.Files();
-  compiled->source = CheckFileOnDisk(path, kShaderFileCap, "a shader source", &compiled->why);
+  compiled->source =
+      CheckFileOnDisk(path, kShaderFileCap, "a shader source", &compiled->sourceFileRefusal);
   const size_t pathBytes = QuotedPathBytes(path);
   if (compiled->source == FileState::kOnDisk && pathBytes > kQuotedPathCap) {
     compiled->source = FileState::kRefused;
-    compiled->why = "has a path of " + std::to_string(pathBytes) +
-                    " bytes as the compiler quotes it, more than the " +
-                    std::to_string(kQuotedPathCap) + " that a shader's path may have: " + path;
+    compiled->sourceFileRefusal = "has a path of " + std::to_string(pathBytes) +
+                                  " bytes as the compiler quotes it, more than the " +
+                                  std::to_string(kQuotedPathCap) +
+                                  " that a shader's path may have: " + path;
   }
   if (compiled->source != FileState::kOnDisk)
     return false;
@@ -110,10 +157,10 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
     const HRESULT expanded =
         D3DXPreprocessShaderFromFileA(path.c_str(), nullptr, &handler, &text, &messages);
     if (SUCCEEDED(expanded) && text && sources.Refusal().empty()) {
-      compiled->refusal =
+      compiled->readRefusal =
           LongQuoteInExpanded(path, Listing(static_cast<const char *>(text->GetBufferPointer()),
                                             text->GetBufferSize()));
-      parse = compiled->refusal.empty();
+      parse = compiled->readRefusal.empty();
     }
     ReleaseAndClear(messages);
     ReleaseAndClear(text);
@@ -122,8 +169,8 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
   // past a bound, is parsed.
   if (!parse) {
     compiled->files = sources.Files();
-    if (compiled->refusal.empty())
-      compiled->refusal = sources.Refusal();
+    if (compiled->readRefusal.empty())
+      compiled->readRefusal = sources.Refusal();
     return false;
   }
 
@@ -133,8 +180,8 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
       D3DXCompileShaderFromFileA(path.c_str(), nullptr, &handler, "main", profile, 0,
                                  &compiled->code, &compiled->messages, &compiled->constants);
   compiled->files = sources.Files();
-  compiled->refusal = sources.Refusal();
-  return SUCCEEDED(result) && compiled->refusal.empty();
+  compiled->readRefusal = sources.Refusal();
+  return SUCCEEDED(result) && compiled->readRefusal.empty();
 }
 
 std::string FailureText(ShaderStage stage, const std::string &path, const CompiledStage &compiled) {
@@ -142,7 +189,7 @@ std::string FailureText(ShaderStage stage, const std::string &path, const Compil
   const char *prefix = vertex ? kVertexCompilePrefix : kFragmentCompilePrefix;
   if (compiled.source == FileState::kRefused)
     return std::string(vertex ? "The vertex shader's source " : "The fragment shader's source ") +
-           compiled.why;
+           compiled.sourceFileRefusal;
   // What the compiler says of a source that it cannot open, without the
   // compiler: the program's own open decides.
   if (compiled.source == FileState::kCannotOpen)
@@ -151,11 +198,11 @@ std::string FailureText(ShaderStage stage, const std::string &path, const Compil
   const char *listing =
       messages ? static_cast<const char *>(messages->GetBufferPointer()) : nullptr;
   const size_t listingSize = messages ? messages->GetBufferSize() : 0;
-  if (compiled.refusal.empty())
+  if (compiled.readRefusal.empty())
     return CompileFailureText(prefix, path.c_str(), listing, listingSize);
   // A file that the source includes, refused: why first, then what the
   // compiler said of it.
-  std::string reason = compiled.refusal;
+  std::string reason = compiled.readRefusal;
   if (listing)
     reason += "\n" + Listing(listing, listingSize);
   return CompileFailureText(prefix, path.c_str(), reason.c_str(), reason.size());
@@ -175,17 +222,20 @@ bool InstallShader(CompiledStage *compiled, const MaterialFields &fields,
   }
   // The values now live in the device's registers; nothing else sets them.
   ReleaseAndClear(compiled->constants);
-  // Warnings of a successful compile are not shown.
+  // Warnings of a successful compile are not shown, unless the device
+  // does not make its shader.
+  const std::string warnings = Warnings(*compiled);
   ReleaseAndClear(compiled->messages);
 
   IDirect3DPixelShader9 *shader = nullptr;
-  const bool created = SUCCEEDED(s_direct3dDevice->CreatePixelShader(
-      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader));
+  const HRESULT result = s_direct3dDevice->CreatePixelShader(
+      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader);
+  const bool created = SUCCEEDED(result);
   if (created) {
     ReleaseAndClear(*destination);
     *destination = shader;
   } else {
-    *why = "DirectX failed to create the fragment shader";
+    *why = CreationFailure("fragment", result, warnings);
   }
   ReleaseAndClear(compiled->code);
   return created;
@@ -200,13 +250,15 @@ bool InstallShader(CompiledStage *compiled, const MaterialFields &,
   if (constants)
     constants->SetFloatArray(s_direct3dDevice, "g_meshPosition_screen", &s_meshPosition_screen.x,
                              2);
+  const std::string warnings = Warnings(*compiled);
   ReleaseAndClear(compiled->messages);
 
   IDirect3DVertexShader9 *shader = nullptr;
-  const bool created = SUCCEEDED(s_direct3dDevice->CreateVertexShader(
-      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader));
+  const HRESULT result = s_direct3dDevice->CreateVertexShader(
+      static_cast<const DWORD *>(compiled->code->GetBufferPointer()), &shader);
+  const bool created = SUCCEEDED(result);
   if (!created)
-    *why = "DirectX failed to create the vertex shader";
+    *why = CreationFailure("vertex", result, warnings);
   // With no shader before it, the table is kept even when the shader was not
   // made, as the start-up load always has: the frame then sets the position
   // in a table that nothing draws with.
@@ -239,7 +291,8 @@ bool LoadShader(ShaderStage stage, const std::string &path, const MaterialFields
   std::string why = built ? std::string() : FailureText(stage, path, compiled);
   if (built && InstallShader(&compiled, fields, destination, &why))
     return true;
-  ShowErrorBox(why, stage == ShaderStage::kVertex ? "No Vertex Shader" : "No Fragment Shader");
+  ShowErrorBox(s_renderingWindow, why,
+               stage == ShaderStage::kVertex ? "No Vertex Shader" : "No Fragment Shader");
   return false;
 }
 
@@ -252,7 +305,6 @@ bool LoadFragmentShader(const std::string &path, const MaterialFields &fields,
 
 bool LoadVertexShader(const std::string &path, const MaterialFields &fields,
                       IDirect3DVertexShader9 **destination, std::vector<StampedFile> *files) {
-  s_meshPosition_screen.x = 0.0f;
-  s_meshPosition_screen.y = 0.0f;
+  Movement::ResetPosition();
   return LoadShader(ShaderStage::kVertex, path, fields, destination, files);
 }

@@ -18,6 +18,7 @@ WS_EX_WINDOWEDGE = 0x00000100
 WS_EX_CLIENTEDGE = 0x00000200
 
 
+@pytest.mark.both_stacks
 def test_window_has_its_class_title_place_and_styles_and_closes_with_zero(game):
     window = game.window_info
     assert window["class"] == "Window Class", window
@@ -104,5 +105,62 @@ def test_a_library_without_its_function_costs_one_unowned_box_and_exit_code_126(
     assert box["owner"] == 0 and box["icon"] == "error", box
     assert game.find_window(0) is None, "a window came with the box"
     game.check_box_drawn(box)
+    game.press_ok()
+    assert game.exit_code(5000) == MISSING_LIBRARY_EXIT_CODE
+
+
+def of_another_machine(library):
+    """The stand-in library marked as one for 32-bit x86 (its PE header's
+    machine), which a 64-bit program cannot load."""
+    with open(library, "rb") as f:
+        image = bytearray(f.read())
+    header = int.from_bytes(image[0x3C:0x40], "little")
+    assert image[header:header + 4] == b"PE\0\0"
+    image[header + 4:header + 6] = (0x014C).to_bytes(2, "little")
+    return bytes(image)
+
+
+def cut_short(library):
+    with open(library, "rb") as f:
+        return f.read()[:600]
+
+
+def failing_start_up(_library):
+    with open(paths.standin_failing_library(), "rb") as f:
+        return f.read()
+
+
+# A copy of a library that Windows finds and cannot load, beside a copy of
+# the program: the box names the copy and why, and the run ends with 126.
+UNLOADABLE = [
+    ("d3dx9_43", "No D3DX 9", "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.",
+     of_another_machine, "it is not a 64-bit Windows library, or it is damaged"),
+    ("d3dx9_43", "No D3DX 9", "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.",
+     cut_short, "it is not a 64-bit Windows library, or it is damaged"),
+    ("d3dx9_43", "No D3DX 9", "MyGame needs d3dx9_43.dll, the D3DX 9 shader compiler.",
+     failing_start_up, "its start-up failed"),
+    ("d3d9", "No Direct3D 9", "MyGame needs d3d9.dll, Direct3D 9.", of_another_machine,
+     "it is not a 64-bit Windows library, or it is damaged"),
+]
+
+
+@pytest.mark.parametrize("library, caption, first, make, why", UNLOADABLE,
+                         ids=["%s_%s" % (c[0], c[3].__name__) for c in UNLOADABLE])
+def test_a_copy_that_does_not_load_is_named_in_one_box_and_exit_code_126(
+        launch, tmp_path, library, caption, first, make, why):
+    shutil.copytree(os.path.join(paths.REPO, "data"), tmp_path / "data")
+    program = shutil.copy(paths.program(), tmp_path / "MyGame.exe")
+    copy = tmp_path / (library + ".dll")
+    copy.write_bytes(make(paths.standin_library()))
+    game = launch(directory=str(tmp_path), exe=program, env={"WINEDLLOVERRIDES": library + "=n"})
+    box = game.box(20000)
+    assert box["box"], "no box within 20 s"
+    lines = box["text"].split("\n")
+    assert box["caption"] == caption and lines[0] == first, box
+    assert lines[1] == "The copy that it found could not be loaded: %s." % why, box
+    # The copy's path, which the box breaks across rows where it has no blank.
+    assert "".join(lines[2:-1]).lower() == windows_path(copy).lower(), lines
+    assert lines[-1] == "Remove or replace that copy, then start MyGame again.", box
+    assert box["owner"] == 0 and box["icon"] == "error", box
     game.press_ok()
     assert game.exit_code(5000) == MISSING_LIBRARY_EXIT_CODE

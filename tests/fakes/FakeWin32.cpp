@@ -1,6 +1,6 @@
-#include "tests/fakes/FakeWin32.h"
+#include "fakes/FakeWin32.h"
 
-#include "tests/fakes/CallLog.h"
+#include "fakes/CallLog.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
@@ -284,7 +284,28 @@ HMODULE WINAPI FakeLoadLibraryA(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  const auto unloadable = state.unloadableLibraries.find(library);
+  if (unloadable != state.unloadableLibraries.end()) {
+    SetLastError(unloadable->second);
+    return nullptr;
+  }
   return library == "d3d9.dll" ? kDirect3d : kD3dx;
+}
+
+DWORD WINAPI FakeSearchPathA(LPCSTR path, LPCSTR name, LPCSTR extension, DWORD size, LPSTR found,
+                             LPSTR *part) {
+  const std::string library = name ? name : "";
+  if (library != "d3d9.dll" && library != "d3dx9_43.dll")
+    return RealKernel32<decltype(&FakeSearchPathA)>("SearchPathA")(path, name, extension, size,
+                                                                   found, part);
+  RECORD_CALL("SearchPathA(" + library + ")");
+  const std::string where = std::string("C:\\windows\\system32\\") + library;
+  if (state.missingLibraries.count(library) || size <= where.size())
+    return 0;
+  std::memcpy(found, where.c_str(), where.size() + 1);
+  if (part)
+    *part = found + where.size() - library.size();
+  return static_cast<DWORD>(where.size());
 }
 
 // What a fake library's functions are: none of them is to be called.
@@ -386,9 +407,30 @@ const std::string *NotifiedFolder(HANDLE handle) {
   return at < s_notifiedFolders.size() ? &s_notifiedFolders[at] : nullptr;
 }
 
-HANDLE WINAPI FakeFindFirstChangeNotificationA(LPCSTR path, WINBOOL subtree, DWORD filter) {
-  const std::string folder = path ? path : "";
-  RECORD_CALL("FindFirstChangeNotificationA(" + folder + (subtree ? ", subtree" : "") + ")");
+// A folder as the program named it: the long path that it gives the
+// platform, read back as UTF-8, from the working folder, of forward slashes.
+std::string FolderAsNamed(LPCWSTR path) {
+  std::string folder;
+  for (; path && *path; ++path)
+    folder += *path < 0x80 ? static_cast<char>(*path) : '?';
+  wchar_t here[MAX_PATH] = L"";
+  GetCurrentDirectoryW(MAX_PATH, here);
+  std::string working = "\\\\?\\";
+  for (const wchar_t *at = here; *at; ++at)
+    working += *at < 0x80 ? static_cast<char>(*at) : '?';
+  if (!working.empty() && working.back() != '\\')
+    working += '\\';
+  if (folder.compare(0, working.size(), working) == 0)
+    folder.erase(0, working.size());
+  for (char &c : folder)
+    if (c == '\\')
+      c = '/';
+  return folder;
+}
+
+HANDLE WINAPI FakeFindFirstChangeNotificationW(LPCWSTR path, WINBOOL subtree, DWORD filter) {
+  const std::string folder = FolderAsNamed(path);
+  RECORD_CALL("FindFirstChangeNotificationW(" + folder + (subtree ? ", subtree" : "") + ")");
   if (state.unwatchableFolders.count(folder) ||
       filter !=
           (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE))
@@ -551,13 +593,14 @@ FAKE_IMPORT(OutputDebugStringA);
 FAKE_IMPORT(CreateThread);
 FAKE_IMPORT(WaitForSingleObject);
 FAKE_IMPORT(LoadLibraryA);
+FAKE_IMPORT(SearchPathA);
 FAKE_IMPORT(GetProcAddress);
 FAKE_IMPORT(GetModuleFileNameA);
 FAKE_IMPORT(ExitProcess);
 FAKE_IMPORT(OpenThread);
 FAKE_IMPORT(WaitForMultipleObjects);
 FAKE_IMPORT(CloseHandle);
-FAKE_IMPORT(FindFirstChangeNotificationA);
+FAKE_IMPORT(FindFirstChangeNotificationW);
 FAKE_IMPORT(FindNextChangeNotification);
 FAKE_IMPORT(FindCloseChangeNotification);
 

@@ -1,10 +1,11 @@
 #include "material/Shaders.h"
 #include "DeviceFixture.h"
 #include "MaterialFixture.h"
-#include "graphics/shared/ErrorBox.h"
-#include "graphics/text/BoxText.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/MaterialText.h"
+#include "messages/ErrorBox.h"
+#include "support/CaseName.h"
+#include "support/MaterialText.h"
+#include "support/Promised.h"
+#include "text/BoxText.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "FragmentCreation",
             .stage = ShaderStage::kFragment,
             .failingStep = "CreatePixelShader",
-            .expectedBox = "No Fragment Shader|DirectX failed to create the fragment shader",
+            .expectedBox = "No Fragment Shader|DirectX failed to create the fragment shader: "
+                           "the device refused it with D3DERR_INVALIDCALL (0x8876086C)",
             .constantsSet = true},
         ShaderFailure{.name = "VertexCompileWithListing",
                       .stage = ShaderStage::kVertex,
@@ -233,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                       .stage = ShaderStage::kVertex,
                       .listing = Listing::ZeroTerminated,
                       .failingStep = "CreateVertexShader",
-                      .expectedBox = "No Vertex Shader|DirectX failed to create the vertex shader",
+                      // The compiler's listing, which may say more than the device.
+                      .expectedBox = "No Vertex Shader|DirectX failed to create the vertex "
+                                     "shader: the device refused it with D3DERR_INVALIDCALL "
+                                     "(0x8876086C)\nThe compiler said:\n" +
+                                     kSyntaxErrorListing,
                       .constantsSet = true}),
     CaseName<ShaderFailure>);
 
@@ -283,27 +289,31 @@ TEST_P(GivenToTheCompilerTest, IsCheckedBeforeItIsParsed) {
   EXPECT_EQ(FakeD3D::Unreleased(), std::vector<std::string>{"device (1)"});
 }
 
-const std::string kLongName(129, 'n');
+// A word one past its bound, and how a refusal names it.
+const std::string kLongWord(promised::kWordBytes + 1, 'n');
+const std::string kLongWordIs = "a word of " + std::to_string(promised::kWordBytes + 1) +
+                                " bytes, more than the " + std::to_string(promised::kWordBytes);
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, GivenToTheCompilerTest,
     ::testing::Values(
         GivenCase{.name = "AShaderThatBuilds", .source = "float4 main() : COLOR { return 1; }"},
-        // A name past its bound in the source: refused before either pass.
+        // A word past its bound in the source: refused before either pass.
         GivenCase{.name = "ASourceThatQuotesPastABound",
-                  .source = "float4 main() : COLOR { return " + kLongName + "; }",
+                  .source = "float4 main() : COLOR { return " + kLongWord + "; }",
                   .preprocessed_ = false,
                   .compiled = false,
-                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl:1: a "
-                                                       "name of 129 bytes, more than the 128")},
-        // A name that the macros make past it: preprocessed, not compiled.
+                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl:1: ") +
+                         kLongWordIs},
+        // A word that the macros make past it: preprocessed, not compiled.
         GivenCase{.name = "ATextItsMacrosMakePastABound",
                   .source = "#define J(a, b) a##b\n",
-                  .preprocessed = "\nreturn " + kLongName + " ;",
+                  .preprocessed = "\nreturn " + kLongWord + " ;",
                   .compiled = false,
-                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl, "
-                                                       "preprocessed, line 2: its macros make a "
-                                                       "name of 129 bytes")},
+                  .box = kFragmentPrefix +
+                         std::string("data/q.ps.hlsl:\ndata/q.ps.hlsl, preprocessed, line 2: its "
+                                     "macros make ") +
+                         kLongWordIs},
         // A preprocessor that fails leaves the listing to the compile, whose
         // own preprocessing fails so before anything is parsed.
         GivenCase{.name = "APreprocessorThatFails",
@@ -313,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
         // compile's too, which gives its listing after the refusal.
         GivenCase{.name = "AnIncludeThatQuotesPastABound",
                   .source = "#include \"x.hlsl\"\n",
-                  .include = "float " + kLongName + ";",
-                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/x.hlsl:1: a name "
-                                                       "of 129 bytes")}),
+                  .include = "float " + kLongWord + ";",
+                  .box = kFragmentPrefix + std::string("data/q.ps.hlsl:\ndata/x.hlsl:1: ") +
+                         kLongWordIs}),
     CaseName<GivenCase>);
 
 // The compile is given the bytes that the first read checked, though the
@@ -323,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShadersTest, TheCompileReadsWhatThePreprocessorsPassRead) {
   ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return 1; }");
   FakeD3D::state.beforeCompile = [] {
-    ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return " + kLongName + "; }");
+    ScratchFolder::Write("data/q.ps.hlsl", "float4 main() : COLOR { return " + kLongWord + "; }");
   };
   IDirect3DPixelShader9 *shader = nullptr;
 
@@ -343,8 +353,9 @@ TEST_F(ShadersTest, AShaderPathPastItsBoundIsNotGivenToTheCompiler) {
     path += std::string(59, 'f') + "/";
     std::filesystem::create_directories(path);
   }
-  path += std::string(385 - path.size() - 5, 'q') + ".hlsl";
-  ASSERT_EQ(path.size(), 385u);
+  const size_t pastTheBound = promised::kShaderPathBytes + 1;
+  path += std::string(pastTheBound - path.size() - 5, 'q') + ".hlsl";
+  ASSERT_EQ(path.size(), pastTheBound);
   ScratchFolder::Write(path, "float4 main() : COLOR { return 1; }");
   IDirect3DPixelShader9 *shader = nullptr;
 
@@ -352,8 +363,10 @@ TEST_F(ShadersTest, AShaderPathPastItsBoundIsNotGivenToTheCompiler) {
 
   EXPECT_EQ(CallLog::Matching("D3DX").size(), 0u);
   ASSERT_EQ(Boxes().size(), 1u);
-  const std::string said = "The fragment shader's source has a path of 385 bytes as the compiler "
-                           "quotes it, more than the 384 that a shader's path may have: data/f";
+  const std::string said =
+      "The fragment shader's source has a path of " + std::to_string(pastTheBound) +
+      " bytes as the compiler quotes it, more than the " +
+      std::to_string(promised::kShaderPathBytes) + " that a shader's path may have: data/f";
   EXPECT_EQ(FakeWin32::state.messageBoxes[0].text.substr(0, said.size()), said);
 }
 
@@ -391,8 +404,8 @@ TEST_F(ShadersTest, AListingIsFittedToTheBoxInThePixelsOfTheMessageFont) {
   EXPECT_FALSE(LoadFragmentShader("data/q.hlsl", kNoColor, &shader));
 
   ASSERT_EQ(FakeWin32::state.messageBoxes.size(), 2u);
-  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text, FitForABox(unfitted, kFakeMessageFont));
-  EXPECT_EQ(FakeWin32::state.messageBoxes[1].text, FitForABox(unfitted, WidestLetters()));
+  EXPECT_EQ(FakeWin32::state.messageBoxes[0].text, LayOutForABox(unfitted, kFakeMessageFont));
+  EXPECT_EQ(FakeWin32::state.messageBoxes[1].text, LayOutForABox(unfitted, WidestLetters()));
   EXPECT_NE(FakeWin32::state.messageBoxes[0].text, FakeWin32::state.messageBoxes[1].text);
   EXPECT_NE(FakeWin32::state.messageBoxes[0].text.find("more lines)"), std::string::npos);
   EXPECT_EQ(FakeWin32::state.gdiHeld, 0);
@@ -461,8 +474,8 @@ TEST_P(ReplaceTest, TheOldShaderIsReleasedOnceOnlyWhenTheNewOneIsMade) {
   if (c.createFails) {
     EXPECT_EQ(now, old);
     EXPECT_EQ(Refs(old), 1);
-    EXPECT_EQ(why, vertex ? "DirectX failed to create the vertex shader"
-                          : "DirectX failed to create the fragment shader");
+    EXPECT_EQ(why, std::string("DirectX failed to create the ") + (vertex ? "vertex" : "fragment") +
+                       " shader: the device refused it with D3DERR_INVALIDCALL (0x8876086C)");
     EXPECT_EQ(s_vertexShaderConstantTable, oldTable);
   } else {
     EXPECT_NE(now, old);

@@ -75,6 +75,10 @@ struct State {
   // found without being loaded (the unit tests' are the fakes); any other
   // is the real kernel32's.
   std::set<std::string> missingLibraries;
+  // Libraries that LoadLibraryA finds and cannot load, with the error it
+  // gives (ERROR_BAD_EXE_FORMAT: not a 64-bit library). SearchPathA finds
+  // each of the two in C:\windows\system32\ unless it is missing.
+  std::map<std::string, DWORD> unloadableLibraries;
   // Functions that GetProcAddress does not find in those two, as
   // "d3dx9_43.dll:D3DXCompileShaderFromFileA"; it finds every other there.
   // Their files are C:\windows\system32\ and the library's name.
