@@ -28,6 +28,15 @@ def pytest_configure(config):
                                        "much longer than most")
     config.addinivalue_line("markers", "alone: runs with no other test beside it, for a steady "
                                        "frame rate")
+    config.addinivalue_line("markers", "both_stacks: runs on each Direct3D 9 of "
+                                       "paths.D3D9_STACKS, whose outcome can differ")
+
+
+def pytest_generate_tests(metafunc):
+    """A case marked both_stacks runs once on each Direct3D 9, its id the
+    stack's name ([dxvk]); every other case on Wine's own alone."""
+    if "d3d9" in metafunc.fixturenames and metafunc.definition.get_closest_marker("both_stacks"):
+        metafunc.parametrize("d3d9", paths.D3D9_STACKS, indirect=True)
 
 
 def pytest_collection_modifyitems(config, items):
@@ -77,20 +86,31 @@ def nothing_left_running(request):
 # and fixme on, for every program that a test starts: what the platform
 # prints of the program's input is input too (a line of its err channel
 # past a kilobyte ends the program). The tools keep them off
-# (cmake/wine-env.sh).
+# (tools/wine/env.sh).
 WINE_DEFAULT_DEBUG = "err+all,fixme+all"
 
 
 @pytest.fixture
-def launch(request):
-    """Starts games, MyGame.exe each (see harness.Game), with Wine's own
-    debug channels unless env= says otherwise, and ends whatever is left of
-    them after the test."""
+def d3d9(request):
+    """The Direct3D 9 that the case's games run on."""
+    return getattr(request, "param", "wined3d")
+
+
+@pytest.fixture
+def launch(request, d3d9):
+    """Starts games, MyGame.exe each (see harness.Game), on the case's
+    Direct3D 9, with Wine's own debug channels unless env= says otherwise,
+    and ends whatever is left of them after the test."""
     games = []
     request.node.games = games
+    request.node.d3d9 = d3d9
 
     def start(**options):
         options["env"] = dict({"WINEDEBUG": WINE_DEFAULT_DEBUG}, **(options.get("env") or {}))
+        options.setdefault("d3d9", d3d9)
+        # A case timed against the program's frames keeps them at their
+        # priority, and runs alone.
+        options.setdefault("yields", request.node.get_closest_marker("alone") is None)
         game = Game(**options)
         games.append(game)
         return game
@@ -135,6 +155,17 @@ def pytest_runtest_makereport(item, call):
         saved += _save_pictures(item, game, index)
     if saved:
         report.sections.append(("failure pictures", "\n".join(saved)))
+    if getattr(item, "games", None):
+        report.sections.append(("Direct3D 9", _stack_said(getattr(item, "d3d9", "wined3d"))))
+
+
+def _stack_said(d3d9):
+    """Which Direct3D 9 a failed case ran on, for its report."""
+    if d3d9 == "dxvk":
+        version = os.path.join(os.path.dirname(paths.program("dxvk")), "version")
+        said = open(version).read().strip() if os.path.exists(version) else "of no known version"
+        return "DXVK %s (d3d9.dll beside %s), on lavapipe" % (said, paths.program("dxvk"))
+    return "Wine's own (wined3d), on OpenGL"
 
 
 def _save_pictures(item, game, index):

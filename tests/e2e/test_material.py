@@ -1,6 +1,7 @@
 """The material, its shaders and the arrow keys, on the real program."""
 
 import os
+import re
 import shutil
 import struct
 import time
@@ -30,32 +31,36 @@ def colliding_constants(count):
     return "local t = {" + ",".join(numbers) + "}\n" + material()
 
 
-@pytest.mark.parametrize("files, tint", [
-    pytest.param(None, TINT, id="default_material"),
-    pytest.param(with_material(material(color="{ 255, 0, 255 }")), (1.0, 0.0, 1.0),
+@pytest.mark.parametrize("files, tint, d3d9", [
+    # The picture and its tint on each Direct3D 9.
+    pytest.param(None, TINT, "wined3d", id="default_material"),
+    pytest.param(None, TINT, "dxvk", id="default_material-dxvk"),
+    pytest.param(with_material(material(color="{ 255, 0, 255 }")), (1.0, 0.0, 1.0), "wined3d",
                  id="magenta_material"),
+    pytest.param(with_material(material(color="{ 255, 0, 255 }")), (1.0, 0.0, 1.0), "dxvk",
+                 id="magenta_material-dxvk"),
     # A file that works hard, well inside the bounds of a material run.
     pytest.param(with_material("local t, s = {}, 0\nfor i = 1, 2000000 do s = s + i % 7 end\n"
                                "for i = 1, 200000 do t[i] = i end\n"
                                + material(color="{ t[255], 0, t[255] }")), (1.0, 0.0, 1.0),
-                 id="busy_but_honest_material"),
+                 "wined3d", id="busy_but_honest_material"),
     # More values than the C frame has room for, the table last.
     pytest.param(with_material("return " + "1, " * 65 + material(color="{ 255, 0, 255 }")[7:]),
-                 (1.0, 0.0, 1.0), id="sixty_five_values_before_the_table"),
+                 (1.0, 0.0, 1.0), "wined3d", id="sixty_five_values_before_the_table"),
     # Number constants that Lua hashes alike: the parse walks a chain for
     # each, but no step of it is long, and the file is read well within the
     # bound.
-    pytest.param(with_material(colliding_constants(30000)), TINT, id="constants_that_share_one_hash"),
+    pytest.param(with_material(colliding_constants(30000)), TINT, "wined3d", id="constants_that_share_one_hash"),
     # A "not" walks the jump lists of what it negates: 196 of them over an
     # "and" chain as long as one jump can reach, read well within the bound.
     pytest.param(with_material("local a = 1\nlocal x = " + "not " * 196 + "(a"
                                + " and a" * 65435 + ")\n" + material()), TINT,
-                 id="nots_over_an_and_chain"),
+                 "wined3d", id="nots_over_an_and_chain"),
     # As luaL_loadfile reads it: the first line and its break dropped.
     pytest.param(with_material(b"#!/usr/bin/lua\n" + chunks.tinted_material(
         "data/Quad.vs.hlsl", "data/Quad.ps.hlsl", 255, 0, 255)), (1.0, 0.0, 1.0),
-        id="first_line_of_hash_before_a_precompiled_chunk"),
-])
+        "wined3d", id="first_line_of_hash_before_a_precompiled_chunk"),
+], indirect=["d3d9"])
 def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
     game = launch(files=files)
     game.window()
@@ -65,37 +70,90 @@ def test_the_material_tints_the_quad_and_its_four_greys(launch, files, tint):
     assert game.exit_code() == 0
 
 
+def still_bounds(game, timeout_s=5):
+    """The quad's bounds once two grabs a tenth of a second apart agree:
+    the frames after a key's release have drawn it where it stopped."""
+    deadline = time.monotonic() + timeout_s
+    bounds = quad_bounds(game.wait_for_client(quad_shown, 2))
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = quad_bounds(game.client())
+        if now == bounds:
+            return bounds
+        bounds = now
+    return bounds
+
+
+FPS = re.compile(rb"approx ([0-9.]+)fps")
+
+
 @pytest.mark.parametrize("key, seconds, axis, fraction", [
     # One unit is half the client area's width or height; screen y grows down.
     pytest.param("Right", 0.5, 0, 1 / 4, id="right_for_half_a_second"),
     pytest.param("Up", 0.3, 1, -0.3 / 2, id="up_for_0_3_s"),
 ])
 @pytest.mark.alone
-def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis, fraction):
-    image = game.wait_for_client(quad_shown)
-    before = quad_bounds(image)
+@pytest.mark.both_stacks
+def test_an_arrow_key_slides_the_quad_one_unit_a_second(launch, tmp_path, key, seconds, axis,
+                                                       fraction):
+    # Wine says the frame rate once a second (its fps channel, on both
+    # Direct3D 9s), for the bound and for the message of a failure.
+    log_path = tmp_path / "stderr.txt"
+    with open(log_path, "wb") as log:
+        game = launch(env={"WINEDEBUG": "err+all,fixme+all,+fps"}, stderr=log)
+        window = game.window()
+        before = still_bounds(game)
+        log.flush()
+        held_from = log_path.stat().st_size
+        shortest, longest = game.hold_key(key, seconds)
+        after = still_bounds(game)
+        moved_window = game.window()
 
-    shortest, longest = game.hold_key(key, seconds)
-    image = game.wait_for_client(quad_shown, 2)
-    after = quad_bounds(image)
+        # The rates said from the press on, once one has been: each covers
+        # the second before it. The first second of a run, its start-up,
+        # says few frames.
+        def said_rates():
+            log.flush()
+            return [float(rate) for rate in FPS.findall(log_path.read_bytes()[held_from:])]
+
+        deadline = time.monotonic() + 5
+        while not said_rates() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        rates = said_rates()
+    assert rates, "Wine's fps channel said no frame rate within 5 s of the press"
+    image = game.client()
 
     # Pixels a second along the axis, and so the least and the most that the
-    # quad can have moved while the key was down, with a pixel for rounding.
+    # quad can have moved while the key was down. A frame counts the time
+    # since the one before it, so the frames around the press and the
+    # release can each add or take one frame's time: slack of one frame at
+    # the slowest rate that Wine said, and a pixel for rounding.
     speed = fraction * (image.width, image.height)[axis] / seconds
-    least, most = sorted((speed * shortest, speed * longest))
+    frame_s = 1.0 / max(min(rates), 1.0)
+    least, most = sorted((speed * (shortest - frame_s), speed * (longest + frame_s)))
     moved = after[axis] - before[axis]
     expected = speed * seconds
     game.expect(before[0] + int(expected if axis == 0 else 0),
                 before[1] + int(expected if axis == 1 else 0),
                 before[2] - before[0] + 1, before[3] - before[1] + 1)
     tolerance = 0.03 * abs(expected) + 1
-    assert least - tolerance <= moved <= most + tolerance, \
-        "%s held for %.3f to %.3f s moved the quad by %d pixels, not %.0f to %.0f" % (
-            key, shortest, longest, moved, least, most)
+    said = ("%s held for %.3f to %.3f s moved the quad by %d pixels (%r to %r), not %.0f to "
+            "%.0f; Wine's frame rates %r; the window %r, then %r" % (
+                key, shortest, longest, moved, before, after, least, most, rates,
+                window["rect"], moved_window["rect"]))
+    assert moved_window["rect"] == window["rect"], "the window moved: " + said
+    assert least - tolerance <= moved <= most + tolerance, said
     other = 1 - axis
-    assert abs(after[other] - before[other]) <= 1, "%s moved the quad across" % key
+    assert abs(after[other] - before[other]) <= 1, "%s moved the quad across: %s" % (key, said)
     game.close()
     assert game.exit_code() == 0
+
+
+# 1,500 ifs, one inside the other: Wine's compiler says it cannot, and
+# gives code all the same.
+NESTED_IFS = ("float3 g_colorModifier;\nfloat4 main(float4 color : COLOR0) : COLOR0\n{\n" +
+              "if (color.r > 0.5) {\n" * 1500 + "color.g = 0.5;\n" + "}\n" * 1500 +
+              "return float4(color.rgb * g_colorModifier, color.a);\n}\n")
 
 
 @pytest.mark.parametrize("files, caption, text, listed", [
@@ -111,6 +169,12 @@ def test_an_arrow_key_slides_the_quad_one_unit_a_second(game, key, seconds, axis
     # The box shows the UTF-8 path as the user wrote it.
     pytest.param(with_material(material(ps="data/Gr\u00fcn.ps.hlsl")), "No Fragment Shader",
                  FRAGMENT_PREFIX + "data/Gr\u00fcn.ps.hlsl", False, id="missing_utf8_path"),
+    # Code that the compiler gives, and the device refuses: what the device
+    # said, then the compiler's listing, which says why.
+    pytest.param({"data/Quad.ps.hlsl": NESTED_IFS}, "No Fragment Shader",
+                 "DirectX failed to create the fragment shader: the device refused it with "
+                 "D3DERR_INVALIDCALL (0x8876086C)\nThe compiler said:\ndata/Quad.ps.hlsl:4:",
+                 True, id="code_that_the_device_refuses"),
 ])
 def test_a_shader_that_is_not_built_costs_one_box_and_the_program_runs_on(
         launch, files, caption, text, listed):

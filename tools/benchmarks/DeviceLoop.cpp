@@ -1,7 +1,10 @@
 // The device calls of a frame alone, on the real Direct3D 9, without the
 // program's code around them; and the start-up steps timed one by one.
-//   DeviceLoop.exe            loop until the window is closed
+//   DeviceLoop.exe            loop until the window is closed, then print
+//                             how many frames it presented, and in how long
 //   DeviceLoop.exe phases     print the time of each start-up step and exit
+// The count of its own is for a Direct3D 9 whose frames Wine's fps channel
+// might not see.
 // Run from the repository root, where data/ is.
 #include <windows.h>
 
@@ -139,6 +142,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   indexBuffer->Unlock();
 
   MSG message = {};
+  unsigned long presented = 0;
+  const LARGE_INTEGER looping = Now();
   while (message.message != WM_QUIT) {
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
@@ -153,7 +158,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     device->SetIndices(indexBuffer);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
     device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(device->Present(nullptr, nullptr, nullptr, nullptr)))
+      ++presented;
   }
+  std::printf("presented %lu frames in %.3f s\n", presented, Milliseconds(looping, Now()) / 1000);
+  std::fflush(stdout);
   return 0;
 }

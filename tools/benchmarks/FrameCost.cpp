@@ -1,11 +1,11 @@
 // The program's own cost per frame: Movement::Update and Graphics::Render on
 // the test doubles, with the material loaded from data/ by the real Lua. Run
 // from the repository root.
+#include "fakes/CallLog.h"
+#include "fakes/FakeWin32.h"
 #include "graphics/Graphics.h"
 #include "movement/Movement.h"
-#include "tests/fakes/CallLog.h"
-#include "tests/fakes/FakeWin32.h"
-#include "tests/fakes/portable/AllocationCounter.h"
+#include "portable/AllocationCounter.h"
 
 #include <windows.h>
 

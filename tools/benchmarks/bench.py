@@ -19,43 +19,65 @@ BUILD = paths.build()
 RUNS = int(os.environ.get("MYGAME_BENCH_RUNS", "3"))
 SECONDS = float(os.environ.get("MYGAME_BENCH_SECONDS", "8"))
 FPS = re.compile(rb"approx ([0-9.]+)fps")
+# What device_loop.exe prints of its own presents when it is closed.
+PRESENTED = re.compile(rb"presented ([0-9]+) frames in ([0-9.]+) s")
 
 
-WINE = [paths.wine_script("wine-emulator"), os.environ["WINEPREFIX"]]
+WINE = [paths.wine_script("emulator"), os.environ["WINEPREFIX"]]
 PROGRAM = paths.program()
 
 
-def frame_rate(program, arguments=()):
-    """Median of Wine's fps reports over one run, the first two seconds left out."""
+def fps_run(program, arguments=(), d3d9="wined3d"):
+    """What one run of SECONDS says on standard error, Wine's fps reports
+    on. Wine reports the presents of either Direct3D 9: wined3d's through
+    OpenGL, DXVK's through Vulkan's present."""
     with tempfile.TemporaryFile() as said:
         game = Game(directory=REPO, exe=program, arguments=arguments, env={"WINEDEBUG": "fps"},
-                    stderr=said)
+                    stderr=said, d3d9=d3d9)
         game.window()
         time.sleep(SECONDS)
         game.close()
         game.exit_code(30000)
         game.stop()
         said.seek(0)
-        rates = [float(v) for v in FPS.findall(said.read())]
-    return statistics.median(rates[2:] or rates)
+        return said.read()
+
+
+def median_rate(output):
+    """The median of Wine's fps reports, the first two seconds left out."""
+    rates = [float(v) for v in FPS.findall(output)]
+    return statistics.median(rates[2:] or rates) if rates else float("nan")
+
+
+def frame_rate(program, arguments=(), d3d9="wined3d"):
+    return median_rate(fps_run(program, arguments, d3d9))
+
+
+def loop_frame_rate(d3d9):
+    """The device-call loop's frames a second, from Wine's fps reports and
+    from its own count of presents, over one run."""
+    output = fps_run(paths.benchmark("device_loop.exe", d3d9), d3d9=d3d9)
+    counted = PRESENTED.search(output)
+    own = float(counted.group(1)) / float(counted.group(2)) if counted else float("nan")
+    return median_rate(output), own
 
 
 def spread(values):
     return "median %.1f, min %.1f, max %.1f" % (statistics.median(values), min(values), max(values))
 
 
-def launch(material=None):
+def launch(material=None, d3d9="wined3d"):
     """MyGame.exe started from a scratch folder with a copy of data/, and the
     given material file in place of the default one; and when it started."""
     files = {"data/DefaultMaterial.mat.lua": material} if material is not None else None
     start = time.monotonic()
-    return Game(files=files), start
+    return Game(files=files, d3d9=d3d9), start
 
 
-def startup_latency():
+def startup_latency(d3d9="wined3d"):
     launches, windows = [], []
     for _ in range(max(RUNS, 5)):
-        game, start = launch()
+        game, start = launch(d3d9=d3d9)
         window_seen = None
         while time.monotonic() - start < 30:
             if window_seen is None and game.find_window(0):
@@ -230,6 +252,27 @@ def print_all_saves():
     print("   of which the compile of a stage, as a reload makes it (ms): " + compile)
 
 
+def print_stack(d3d9, wined3d_program, wined3d_launches, wined3d_loop):
+    """The frame rate and the start-up on a second Direct3D 9, each beside
+    its bare loop on the same stack and beside Wine's own."""
+    program = [frame_rate(paths.program(d3d9), d3d9=d3d9) for _ in range(RUNS)]
+    loop = [loop_frame_rate(d3d9) for _ in range(RUNS)]
+    launches, _ = startup_latency(d3d9)
+    loop_fps = statistics.median([fps for fps, _ in loop])
+    print("8. on %s (tools/run with MYGAME_D3D9=%s), %d runs of each:" % (
+        {"dxvk": "DXVK, Direct3D 9 on Vulkan (lavapipe)"}[d3d9], d3d9, RUNS))
+    print("   MyGame.exe frame rate: %s fps; the device-call loop: %s fps (its own count of "
+          "presents: %s); MyGame.exe / the loop: %.3f"
+          % (spread(program), spread([fps for fps, _ in loop]),
+             spread([own for _, own in loop]), statistics.median(program) / loop_fps))
+    print("   start-up, launch to the first picture with the quad, %d launches: %s ms"
+          % (len(launches), spread([1000 * v for v in launches])))
+    print("   against Wine's own: frame rate %.3f, the loop's %.3f, start-up %.3f"
+          % (statistics.median(program) / statistics.median(wined3d_program),
+             loop_fps / statistics.median([fps for fps, _ in wined3d_loop]),
+             statistics.median(launches) / statistics.median(wined3d_launches)))
+
+
 def main(*sections):
     print("Benchmarks on %d cores, %s" % (len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d")))
     if sections == ("saves",):
@@ -285,10 +328,12 @@ def main(*sections):
                           stdout=subprocess.PIPE, text=True).stdout.strip()
     print("3. Movement::Update + Graphics::Render on the test doubles: " + cost)
 
-    loop = [frame_rate(paths.benchmark("device_loop.exe")) for _ in range(RUNS)]
-    print("4. the nine device calls alone on the same device, %d runs: %s fps" % (RUNS, spread(loop)))
+    loop = [loop_frame_rate("wined3d") for _ in range(RUNS)]
+    print("4. the nine device calls alone on the same device, %d runs: %s fps (its own count of "
+          "presents: %s)" % (RUNS, spread([fps for fps, _ in loop]),
+                             spread([own for _, own in loop])))
     print("   MyGame.exe frame rate / device-call loop frame rate: %.3f"
-          % (statistics.median(program) / statistics.median(loop)))
+          % (statistics.median(program) / statistics.median([fps for fps, _ in loop])))
 
     # The native fuzzers of the material run, each for so long: on the fast
     # clock, and the one under the sanitizers once more on the real clock,
@@ -318,6 +363,8 @@ def main(*sections):
     print("7. MyGame.exe %d KiB, %s %d KiB" % (os.path.getsize(PROGRAM) // 1024,
                                             os.path.basename(package),
                                             os.path.getsize(package) // 1024))
+
+    print_stack("dxvk", program, launches, loop)
 
 
 if __name__ == "__main__":
