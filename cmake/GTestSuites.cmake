@@ -2,19 +2,16 @@
 #
 #   add_gtest_suites(TARGET [LABELS ...] [PROPERTIES ...])
 #
-# What it adds over CMake's own GoogleTest module: gtest_add_tests makes a
-# ctest test of each case, and gtest_discover_tests asks the program for its
-# cases at build time; under Wine each test so made starts Wine once, a
-# second or more on a small machine, for a case of a few milliseconds, and
-# discovery starts it once more for each program at every build. A suite a
-# test starts Wine once a suite, the suites run side by side, and nothing
-# is run at build time. The suites are read from the program's sources at
-# configure time, with the regular expressions that gtest_add_tests reads
-# cases with: TEST and TEST_F by their suite, TEST_P by the instantiations
-# (Prefix/Suite). A failure is named by its suite in ctest's summary, and
-# GoogleTest's own output names the case; `tools/test -R Suite` runs one
-# suite. A test macro of another form stops the configure rather than go
-# unrun.
+# One ctest test per suite, so Wine starts once per suite. CMake's own
+# GoogleTest module makes a test of each case, and under Wine each one
+# starts Wine, a second or more for a case of a few milliseconds. Its
+# discovery would also run each program at every build.
+#
+# The suites are read from the sources at configure time, with the patterns
+# that gtest_add_tests uses: TEST and TEST_F by their suite, TEST_P by its
+# instantiations (Prefix/Suite). ctest's summary names a failing suite, and
+# GoogleTest's output names the case; `tools/test -R Suite` runs one suite.
+# A test macro of another form stops the configure, so no test goes unrun.
 function(add_gtest_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LABELS;PROPERTIES")
   get_target_property(sources ${target} SOURCES)

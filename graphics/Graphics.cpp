@@ -85,13 +85,12 @@ void Render() {
   s_direct3dDevice->SetIndices(s_indexBuffer);
   s_direct3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
   s_direct3dDevice->EndScene();
-  // No result of the frame's calls is looked at. A device that is lost (a
-  // full-screen program taking the display, a locked session, a change of
-  // the display's mode) makes Present fail from then on: it is not reset,
-  // since a reset would have to release and make again the buffers and the
-  // declaration, which are in the default pool, and the program's one
-  // device lives from start-up to close. The frames go on failing without
-  // harm, and a start of the program again draws once more.
+  // No result of the frame's calls is looked at. A lost device (another
+  // program in full screen, a locked session, a new display mode) makes
+  // Present fail from then on. It is not reset: a reset would have to make
+  // the buffers and the declaration again, and the one device lives from
+  // start-up to close. The failing frames do no harm, and the next start of
+  // the program draws again.
   s_direct3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -183,11 +183,10 @@ double NextLookAt(const Watcher *watcher) {
   return due;
 }
 
-// A notification for each folder that holds a watched file, as many as one
-// wait holds: made for a folder new to the files, or one that had none (a
-// folder that was not there may be now), made again for a folder that is
-// no longer the one it was made for, and closed for a folder that holds
-// none of them any more.
+// Keeps one notification for each folder that holds a watched file, as many
+// as one wait can hold. A folder that is new, or had none, gets one: it may
+// exist now. A folder that is no longer the one its notification was made
+// for gets a new one. A folder that holds no watched file loses its own.
 void WatchFolders(Watcher *watcher) {
   std::vector<std::string> wanted;
   for (const WatchedFiles &files : watcher->files)

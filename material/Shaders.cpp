@@ -278,9 +278,8 @@ bool InstallShader(CompiledStage *compiled, const MaterialFields &,
 
 namespace {
 
-// The start-up load of either stage, the stage's shader kind its
-// destination's: the compile, then the install, a failure of either in the
-// stage's box.
+// Start-up load of one stage: compile, then install. A failure of either
+// goes in the stage's box.
 template <typename Shader>
 bool LoadShader(ShaderStage stage, const std::string &path, const MaterialFields &fields,
                 Shader **destination, std::vector<StampedFile> *files) {

@@ -63,7 +63,7 @@ bool GetColorField(lua_State *state, int color[3]) {
 
 } // namespace
 
-// The protected reader of the run (material/sandbox/MaterialRun.h: it holds no
+// The protected reader of the run (sandbox/MaterialRun.h: it holds no
 // object with a destructor while it calls into Lua).
 void ReadMaterialFields(lua_State *state, void *data) {
   MaterialFields *fields = static_cast<MaterialFields *>(data);

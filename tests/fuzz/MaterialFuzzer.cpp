@@ -1,6 +1,6 @@
 // A libFuzzer target over the program's own material run: the capped read,
 // the chunk check, the parse, the run within its bounds, the table read and
-// the box text (material/sandbox/MaterialRun.h), built natively from the same
+// the box text (sandbox/MaterialRun.h), built natively from the same
 // sources, with the same Lua and its changes (material/sandbox/lua). One build runs under
 // AddressSanitizer and UndefinedBehaviorSanitizer, a second also with Lua's
 // own internal assertions and API checks on, which report the faults that do
@@ -548,7 +548,7 @@ void RunOnce() {
 }
 
 // The input, if it is source text, run in the program's Lua and in stock
-// Lua (tests/stock/StockLua.h), each in a state of its own with no library:
+// Lua (stock/StockLua.h), each in a state of its own with no library:
 // what they did must agree, but for what is meant to differ. The code is not
 // held: a generic for of more than three values is meant to make other code.
 // A precompiled chunk is not run: stock Lua trusts a damaged one; nor is an

@@ -1,5 +1,5 @@
 // A libFuzzer target over the files that a shader stage's compile reads
-// (material/sources/StageSources.h), built natively as it ships. Each input
+// (sources/StageSources.h), built natively as it ships. Each input
 // is a folder of shader files, which the fuzzer writes into a folder of its
 // own, and the compile of its source is played as the platform's compiler
 // plays it: the source opened through the handler (as Wine's does) or not

@@ -1,4 +1,4 @@
-// The program's Lua held to stock Lua 5.2.4 (tests/stock/StockLua.h): for
+// The program's Lua held to stock Lua 5.2.4 (stock/StockLua.h): for
 // each program of the table, the same code and the same results from both;
 // and each change that is meant to differ, shown differing as it is meant to.
 

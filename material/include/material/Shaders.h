@@ -54,13 +54,12 @@ bool CompileStage(ShaderStage stage, const std::string &path, CompiledStage *com
 // The text of a failed compile, as its box shows it.
 std::string FailureText(ShaderStage stage, const std::string &path, const CompiledStage &compiled);
 
-// Sets the stage's constants on the device from the material's fields and
-// creates its shader into the destination, whose kind is the stage's,
-// releasing the shader that was there once the new one is made. False, with
-// why, when the device did not make it: the destination is then as it was.
-// What `compiled` held is released either way. The start-up load and a
-// reload both install through these, so a constant set at load is set here
-// and nowhere else:
+// Sets the stage's constants from the material's fields, and creates its
+// shader into the destination. The old shader is released only once the
+// new one is made. False, with `why`, when the device did not make it; the
+// destination is then as it was. What `compiled` held is released either
+// way. The start-up load and a reload both install through here, so a
+// constant set at load is set here and nowhere else:
 //
 //   fragment: "g_colorModifier", the colour's red, green and blue each over
 //     255, when the material gives a colour; else the shader's declared

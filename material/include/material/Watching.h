@@ -15,9 +15,10 @@ bool PrepareWatching();
 // device's thread to take it. Does nothing while a reload waits.
 bool LookForChanges(double seconds);
 
-// One pass of the watcher's thread, on the calling one: a change
-// notification for each folder that holds a watched file, as many as one
-// wait holds; a wait for the stop, a notification, or the time that the
-// next look is due (a change's settle time, or the slow look every
-// kReloadLookSeconds); then one look. False once the stop is set.
+// One pass of the watcher's thread, run on the calling thread:
+//   1. a change notification for each folder that holds a watched file;
+//   2. a wait for the stop, a notification, or the next look's time (a
+//      change's settle time, or the slow look every kReloadLookSeconds);
+//   3. one look.
+// False once the stop is set.
 bool WaitForChangesOnce();

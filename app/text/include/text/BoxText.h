@@ -4,23 +4,21 @@
 #include <string>
 
 // Text from outside the program (a path, Lua's message, the compiler's
-// listing) as it may go into a message box, so that the box lies wholly on
-// the smallest screen the program is meant for, 800 by 600 pixels, and its
-// OK button can be reached.
+// listing) made fit for a message box. The box must lie wholly on an 800 by
+// 600 screen, with its OK button in reach.
 //
-// The box wraps its text at blanks, by the pixels of its font, and a run
-// without blanks wider than it can wrap widens it. So the text is laid out
-// here as the box lays it out, in the font's pixels, in rows no wider than
-// kBoxRowWidth, which the box's own wrap is never narrower than: a run
-// without blanks wider than a row is broken onto the next, a line that
-// would take more than kBoxRowsALine rows is cut and says how much of it
-// was left out, and the lines past what kBoxTextHeight holds are cut and
-// counted. A line break is a line feed, a carriage return, or the two
-// together, as the box breaks lines; each is one line feed here. A tab
-// becomes a blank, and any other control character its decimal code after
-// a backslash, as Lua writes it (\27): the box would draw them as nothing,
-// or as a box of their own width. Text that fits, with nothing to replace,
-// comes back as it was; the box still wraps it where it would.
+// The box wraps its text at blanks, in its font's pixels. A run without
+// blanks that is wider than the box makes the box wider. So the text is
+// laid out here as the box lays it out, in rows no wider than kBoxRowWidth:
+//   - a run without blanks wider than a row goes on over the next rows;
+//   - a line of more than kBoxRowsALine rows is cut, and says how much was
+//     left out;
+//   - the lines past what kBoxTextHeight holds are cut, and counted.
+// A line break is a line feed, a carriage return, or both together, as the
+// box reads them; each becomes one line feed. A tab becomes a blank. Any
+// other control character becomes its decimal code after a backslash, as
+// Lua writes it (\27), since the box would draw it as nothing or as a box.
+// Text that fits, with nothing to replace, comes back as it was.
 
 // Pixels that a row of the text may take, and that all of its rows may take
 // together: with the box's caption, icon, margins and button around them,

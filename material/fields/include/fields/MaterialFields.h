@@ -4,7 +4,7 @@
 
 // The material table's fields, as the material file gives them: the two
 // shader paths and the colour. Read by the table readers GetStringField and
-// GetColorField inside the bounded run (material/sandbox/MaterialRun.h), so that the
+// GetColorField inside the bounded run (sandbox/MaterialRun.h), so that the
 // native fuzzer reads them as the program does.
 
 struct lua_State;

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
-// The files that a material run reads from the working folder (the material
-// file, the shader sources it names), looked at before anything reads them:
-// only a file on disk, never a device, a pipe or a folder, which could hold
-// the program for as long as their writer waits, and never one past its cap.
+// The files that the program reads from the working folder: the material
+// file, and the shader sources it names. Each is looked at before it is
+// read. Only a file on disk within its cap is read; never a device, a pipe
+// or a folder, which could hold the program for as long as a writer waits.
 // Nothing here needs Windows.
 
 enum class FileState {

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-// When a watched file's change is taken. Editors save in many ways: truncate
-// and write, write a temporary and rename it over, delete and create, write
-// a large file in pieces. Each passes through states that are not the saved
-// file (empty, half written, missing), so a change is taken only once the
-// file is on disk and has stayed the same for the settle time, and only once
-// for each save. The platform tells the watcher of each write in the folders
-// that it watches, and the watcher looks then, and again when a change is
-// due to be taken (material/Reload.cpp); these are the decisions alone.
+// When a watched file's change is taken. These are the decisions alone;
+// material/Reload.cpp does the looking.
+//
+// Editors save in many ways: truncate and write, write a temporary file and
+// rename it, delete and create, write a large file in pieces. Each passes
+// through states that are not the saved file (empty, half written,
+// missing). So a change is taken only once the file is on disk and has
+// stayed the same for the settle time, and only once for each save.
 
 // Seconds that a changed file must stay the same before its change is
-// taken: longer than any pause within one save of the editors' shapes,
-// measured as the program is told of each write (docs/measurements.md), so
-// that no half-written file is taken and no save twice.
+// taken. Longer than any pause within a single editor save, as measured
+// (docs/measurements.md), so no half-written file is taken and no save is
+// taken twice.
 constexpr double kReloadSettleSeconds = 0.03;
 // Seconds between two looks when nothing tells of a change: what the
 // platform does not tell of (a folder past what one wait holds, a network

@@ -8,20 +8,22 @@
 #include <vector>
 
 // The files that the compile of one shader stage reads: its source, and
-// every file that it includes, at any depth. The platform's compiler asks
-// for each through the program's include handler (material/Shaders.cpp),
-// which asks here: each is looked for where the platform's own handler
-// looks, and read only as the material file is, from a file on disk with no
-// zero byte in its name, within the caps below, and held to the bounds of
-// what the compiler quotes (CompilerQuotes.h) and the texts that it cannot
-// take (CompilerTraps.h), as TextForTheCompiler makes it.
-// So no file the compiler reads has not been checked, and the watcher knows
-// every file that a stage was built from.
+// every file that it includes, at any depth. The compiler asks for each
+// through the program's include handler (material/Shaders.cpp), which asks
+// here. Each file is:
+//   - looked for where the platform's own handler looks;
+//   - read only from a file on disk with no zero byte in its name, within
+//     the caps below;
+//   - made fit for the compiler (TextForTheCompiler), then held to the
+//     bounds of what the compiler quotes (CompilerQuotes.h) and to the
+//     texts it cannot take (CompilerTraps.h).
+// So the compiler reads nothing unchecked, and the watcher knows every file
+// that a stage was built from.
 //
-// A stage is compiled in passes (the preprocessor's, then the compile's):
-// each file is read from disk once, at its first open, and every later
-// open of it, in any pass, is given the same bytes, so that the compile
-// reads what was checked.
+// A stage is compiled in two passes: the preprocessor's, then the
+// compile's. Each file is read from disk once, at its first open. Every
+// later open, in either pass, gets the same bytes, so the compile reads
+// what was checked.
 
 // Bytes that one shader file may have, its source or an included one: shader
 // sources are small, and the platform's compiler takes as much memory as a
