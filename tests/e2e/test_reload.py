@@ -304,9 +304,6 @@ def deep_relative(length, name):
     return relative
 
 
-GREEN_TINT_INCLUDE = "#define TINT float3(0.0, 1.0, 0.0)\n"
-
-
 def blue_tint(image):
     return quad_shown(image) and close_color(centre(image), (0, 0, 75), 10)
 
@@ -323,11 +320,11 @@ def test_a_save_of_a_file_at_a_deep_path_shows(launch, tmp_path, which, length):
     else:
         relative = deep_relative(length, "tint.hlsl")
         files = {"data/Quad.ps.hlsl": tinted_by(relative),
-                 "data/" + relative: "#define TINT float3(1.0, 1.0, 1.0)\n"}
+                 "data/" + relative: WHITE_TINT}
     watched = Watched(launch, tmp_path, files=files)
     game = watched.game
     assert default_tint(game.wait_for_client(default_tint))
-    saved = GREEN_SHADER if which == "source" else GREEN_TINT_INCLUDE
+    saved = GREEN_SHADER if which == "source" else GREEN_TINT
     watched.write(relative, saved)
     shown = green if which == "source" else green_tint
     image = game.wait_for_client(shown, SHOWN_BOUND_S)
@@ -366,10 +363,10 @@ def test_files_of_one_size_and_time_copied_in_turn_each_show(launch, tmp_path):
     or a copy that keeps the time have, copied in turn over an include."""
     watched = Watched(launch, tmp_path, files={
         "data/Quad.ps.hlsl": tinted_by("tint.hlsl"),
-        "data/tint.hlsl": "#define TINT float3(1.0, 1.0, 1.0)\n"})
+        "data/tint.hlsl": WHITE_TINT})
     game = watched.game
     assert default_tint(game.wait_for_client(default_tint))
-    tints = {"green": (GREEN_TINT_INCLUDE, green_tint),
+    tints = {"green": (GREEN_TINT, green_tint),
              "blue": ("#define TINT float3(0.0, 0.0, 1.0)\n", blue_tint)}
     stamp = os.stat(watched.path("tint.hlsl")).st_mtime_ns
     for name, (text, _) in tints.items():

@@ -3,6 +3,7 @@ asserted: the figures are for people to read."""
 
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -165,12 +166,25 @@ def settled_game(files=None):
     return game, (x + (left + right) // 2, y + (top + bottom) // 2)
 
 
-def save_to_screen(saved, text, files=None):
+def put_back_data(game):
+    """data/ deleted and put back from a copy, as a restore from a backup or
+    a checkout makes it; then a pause for the watcher to see it."""
+    folder = os.path.join(game.scratch, "data")
+    copy = os.path.join(game.scratch, "copy")
+    shutil.copytree(folder, copy)
+    shutil.rmtree(folder)
+    shutil.copytree(copy, folder)
+    time.sleep(1)
+
+
+def save_to_screen(saved, text, files=None, before=None):
     """data/SAVED saved in one colour and then the other (TEXT % the colour),
     truncated and written as an editor saves: from each save's last write to
     the first time that the screen shows it, read a pixel at a time, or None
-    where 10 s passed without it."""
+    where 10 s passed without it. BEFORE(game), if given, runs first."""
     game, centre = settled_game(files)
+    if before:
+        before(game)
     path = os.path.join(game.scratch, "data", saved)
     shown = []
     with screen.PixelReader(game.display) as reader:
@@ -245,6 +259,8 @@ def print_all_saves():
     print_saves("a saved file that the fragment shader includes, to the picture",
                 save_to_screen("tint.hlsl", TINT, {"data/Quad.ps.hlsl": INCLUDING,
                                                    "data/tint.hlsl": TINT % "1.0, 1.0, 1.0"}))
+    print_saves("the same, after data/ was deleted and put back from a copy",
+                save_to_screen("Quad.ps.hlsl", SHADER, before=put_back_data))
     print_saves("a broken save of the fragment shader, to the title that says so",
                 broken_save_to_title())
     compile = subprocess.run(WINE + [paths.benchmark("compile_cost.exe")], cwd=REPO,
