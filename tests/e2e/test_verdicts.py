@@ -68,6 +68,20 @@ def test_a_windows_programs_exit_code_reaches_ctest_through_the_emulator(tmp_pat
     assert result.returncode != 0, "ctest passed a run with failed tests"
 
 
+@pytest.mark.cost(2)
+def test_a_crash_under_the_emulator_ends_with_its_own_code_and_starts_no_debugger():
+    # Wine starts winedbg for a crash, and on two busy cores winedbg ended
+    # about one crashed program in ten with exit code 0: a crashing test
+    # would pass. Wine's trace names the debugger that it starts.
+    result = subprocess.run(unit_test_command_prefix() + [paths.standin(), "crash"],
+                            env=dict(os.environ, WINEDEBUG="+seh"), stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60)
+    said = result.stderr.decode(errors="replace")
+    started = re.findall(r"start_debugger Starting debugger (.*)", said)
+    assert started == ['L""'], "the crash started a debugger: %r" % started
+    assert result.returncode == 5, said[-2000:]
+
+
 def relay_module():
     path = paths.wine_script("relay")
     loader = importlib.machinery.SourceFileLoader("relay", path)

@@ -97,7 +97,7 @@ start_wine() {
 
 boot_wine() {
   use_wine_prefix
-  [ -f "$WINEPREFIX/.update-timestamp" ] ||
+  [ -f "$WINEPREFIX/.mygame-ready" ] ||
     echo "Making the Wine prefix ${WINEPREFIX#"$ROOT"/} (a few seconds, once)"
   "$ROOT/tools/wine/boot" "$WINEPREFIX" ||
     die "Wine could not be started in ${WINE_PREFIX#"$ROOT"/}: delete it and run this again"
