@@ -141,6 +141,9 @@ RUNNER_VERDICTS = [("test_passes", 0, 0), ("test_fails", 1, 1),
 def runner(arguments, folder, build, **options):
     environment = dict(os.environ, MYGAME_BUILD=str(build), PYTHONDONTWRITEBYTECODE="1",
                        PYTHONPATH=os.path.join(paths.REPO, "tools"))
+    # As a fresh machine runs it: Python's output to a pipe is buffered
+    # unless the caller's environment says otherwise.
+    environment.pop("PYTHONUNBUFFERED", None)
     return subprocess.Popen([sys.executable, "-m", "harness.runner"] + arguments, cwd=folder,
                             env=environment, **options)
 

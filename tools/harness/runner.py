@@ -127,6 +127,9 @@ def serve(folder):
         try:
             pytest.main(["-q", "--co", "."])
         finally:
+            # What pytest wrote may still be in Python's buffer, which a
+            # pipe (the starter's) does not flush at each line.
+            sys.stdout.flush()
             os.dup2(saved, 1)
             os.close(saved)
     path = socket_path()

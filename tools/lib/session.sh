@@ -220,9 +220,14 @@ start_runner() {
   exec {RUNNER_OUTPUT}< <(exec "$PYTHON" -m harness.runner serve "$ROOT/tests/e2e")
   RUNNER_PID=$!
   SESSION_PIDS+=("$RUNNER_PID")
-  read -r -t 60 ready <&"$RUNNER_OUTPUT" || true
+  local status=0
+  read -r -t 60 ready <&"$RUNNER_OUTPUT" || status=$?
+  [ "$status" -le 128 ] ||
+    die "the harness's runner of the pytest cases did not say it was ready within 60 s"
+  [ "$status" = 0 ] ||
+    die "the harness's runner of the pytest cases ended before it was ready; the reason is above"
   [ "$ready" = ready ] ||
-    die "the harness's runner of the pytest cases did not start within 60 s; the reason is above"
+    die "the harness's runner of the pytest cases said '$ready' instead of that it was ready"
 }
 
 # From here on, whatever way the tool ends, stop_session ends what it started.
