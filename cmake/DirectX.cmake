@@ -3,10 +3,10 @@
 # DXSDK_DIR, or from the Microsoft.DXSDK.D3DX NuGet package (point D3DX9_ROOT at
 # its build/native folder).
 #
-# Both libraries are imported delay-loaded: a Windows may lack either (D3DX 9
-# unless the DirectX End-User Runtime is installed), and the program loads
-# them itself at start-up so that it can say which is missing
-# (app/Libraries.h), where the system's loader would end it before it ran.
+# Both libraries are imported delay-loaded. A Windows may lack either (D3DX 9
+# unless the DirectX End-User Runtime is installed). The program loads them
+# itself at start-up, so it can say which is missing (app/Libraries.h);
+# the system's loader would end it before it ran.
 # The functions that the program calls by name, each in its library; the rest
 # of Direct3D and D3DX is reached through their objects. A function called
 # that is not here fails to link.

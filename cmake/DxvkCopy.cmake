@@ -1,6 +1,6 @@
 # A copy of a Windows program for DXVK, the second Direct3D 9 that the tests
-# and the benchmarks run on: the tools put DXVK's d3d9.dll in the folder
-# that tools/paths.env names, and Wine loads it for programs beside it.
+# and the benchmarks run on. The tools put DXVK's d3d9.dll in the folder
+# that tools/paths.env names, and Wine loads it for the programs beside it.
 #
 #   copy_beside_dxvk(TARGET)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tools/paths.env _dxvk_line REGEX "^DXVK=")

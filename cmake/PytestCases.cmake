@@ -3,11 +3,13 @@
 #
 #   add_pytest_cases(FOLDER)
 #
-# pytest lists the cases at configure time (conftest.py's --ctest-list, which
-# also says which need no screen and about how long each takes). "test_material.py::test_x[id]" becomes
-# e2e.material.x[id], or harness.material.x[id] for a case marked offscreen,
-# labelled e2e or unit. End-to-end cases run on seats of their own. A case that cannot be named so (one in a class, say) stops the
-# configure, rather than becoming a test that runs something else.
+# pytest lists the cases at configure time (conftest.py's --ctest-list). The
+# list also says which cases need no screen and about how long each takes.
+# "test_material.py::test_x[id]" becomes e2e.material.x[id], labelled e2e,
+# or harness.material.x[id], labelled unit, for a case marked offscreen.
+# End-to-end cases run on seats of their own. A case that cannot be named
+# so (one in a class, say) stops the configure, so no test runs something
+# else than its name says.
 function(add_pytest_cases folder)
   execute_process(COMMAND ${Python3_EXECUTABLE} -c "import pytest"
     RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)

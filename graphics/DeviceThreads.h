@@ -1,12 +1,13 @@
 #pragma once
 
-// The device's own threads, let finish before the process ends. Direct3D's
-// implementation may run the device on threads of its own: Wine's wined3d
-// runs its command stream on one, which the device's release tells to stop
-// and does not wait for. A process that ends while such a thread is still
-// ending itself can crash in it (under Wine 8, now and then, with SIGSEGV
-// after the window has gone), so the end of the renderer waits a little
-// for the threads that came with the device.
+// The device's own threads, let finish before the process ends.
+//
+// A Direct3D implementation may run the device on threads of its own.
+// Wine's wined3d runs its command stream on one; the device's release tells
+// it to stop but does not wait. A process that ends while such a thread is
+// still ending can crash in it (under Wine 8, now and then, with SIGSEGV
+// after the window has gone). So the renderer's end waits a little for the
+// threads that came with the device.
 
 // How long the wait may take at most: a thread that is still there then is
 // left to the process's end, as before.

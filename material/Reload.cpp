@@ -19,13 +19,16 @@
 #include <vector>
 
 // Two threads share the watcher. Its own thread looks at the files, runs
-// Lua and compiles; the device's thread makes the device's objects, as
-// Direct3D 9 wants them made on the thread that owns the device. They hand
-// a reload over through `ready`: the watcher's thread writes `result` only
-// while it is false, then sets it; the device's thread reads `result` only
-// while it is true (TakeFinishedReload, once a frame: one atomic read when
-// nothing is ready), then clears it. The Lua state is the watcher's
-// thread's alone once it runs.
+// Lua and compiles. The device's thread makes the device's objects, since
+// Direct3D 9 wants them made on the thread that owns the device.
+//
+// They hand a reload over through `ready`:
+//   - the watcher's thread writes `result` only while `ready` is false,
+//     then sets it;
+//   - the device's thread reads `result` only while `ready` is true, then
+//     clears it (TakeFinishedReload, once a frame: one atomic read when
+//     nothing is ready).
+// Once the watcher's thread runs, the Lua state is its alone.
 
 namespace {
 

@@ -1,29 +1,30 @@
-// A libFuzzer target over the program's own material run: the capped read,
-// the chunk check, the parse, the run within its bounds, the table read and
-// the box text (sandbox/MaterialRun.h), built natively from the same
-// sources, with the same Lua and its changes (material/sandbox/lua). One build runs under
-// AddressSanitizer and UndefinedBehaviorSanitizer, a second also with Lua's
-// own internal assertions and API checks on, which report the faults that do
-// not crash: a frame past its top, an open call gone wrong.
+// A libFuzzer target over the program's own material run
+// (sandbox/MaterialRun.h): the capped read, the chunk check, the parse, the
+// bounded run, the table read and the box text. It is built natively from
+// the same sources, with the same Lua and its changes (material/sandbox/lua).
+// One build runs under AddressSanitizer and UndefinedBehaviorSanitizer. A
+// second also turns on Lua's own assertions and API checks, which report
+// faults that do not crash: a frame past its top, an open call gone wrong.
 //
-// Each input is the material file of one run, in a Lua state of its own, as
-// the program has it, on a thread with the program's own stack
-// (MYGAME_STACK_BYTES). Besides the sanitizers, it fails when the run leaves
-// the stack or a hook behind, when its box text would not fit a box, and
-// when a shader path that the material names is taken for a source that may
-// be read though it is not one (the checks that the loader makes before the
-// compiler: a file on disk, within its cap, no zero byte in its name; the
-// folder holds a pipe, a folder and a source past its cap to be named).
+// Each input is the material file of one run, in a Lua state of its own, on
+// a thread with the program's stack (MYGAME_STACK_BYTES). Besides the
+// sanitizers' reports, it fails when:
+//   - the run leaves the stack or a hook behind;
+//   - its box text would not fit a box;
+//   - a shader path that the material names passes the loader's checks
+//     (a file on disk, within its cap, no zero byte in its name) though it
+//     is not such a file. The folder holds a pipe, a folder and a source
+//     past its cap for the material to name.
 //
-// Its clock moves on at each look, 0.4 ms while the file is read and 0.02 ms
-// while it runs: a file of the cap is read in full, and a run that loops is
-// stopped after some 2 million instructions, enough to run a chunk of the
-// cap's instructions to its end. The real time has no part in it, so that a
-// run is the same for its seed however loaded the machine is; an input that
-// is slow between looks is libFuzzer's timeout's to report.
-// With --real-clock it is the real time, as in the program, and a step of
-// more than 0.1 s between two looks is a finding too, and the run ends by
-// saying the longest of all (tools/bench runs it so).
+// Its clock moves on at each look: 0.4 ms while the file is read, 0.02 ms
+// while it runs. So a file of the cap is read in full, and a run that loops
+// is stopped after some 2 million instructions, enough for a chunk of the
+// cap's instructions. The real time plays no part, so a run is the same for
+// its seed however loaded the machine is; an input that is slow between
+// looks is for libFuzzer's timeout to report. With --real-clock the clock
+// is the real time, as in the program: a step of more than 0.1 s between
+// two looks is then a finding too, and the run ends by saying the longest
+// step (tools/bench runs it so).
 //
 // Inputs that are precompiled chunks are changed as chunks, one thing at a
 // time, the rest kept consistent (an instruction's field, an instruction

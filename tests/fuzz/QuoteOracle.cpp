@@ -1,11 +1,11 @@
 // The bounds on what the shader compiler quotes (CompilerQuotes.h), held to
 // the real compiler: Wine's D3DX, under Wine, with its debug channels on as
-// a user has them. For each case it makes shader files near the bounds,
-// writes them into data/ under the working folder, and compiles them as the
-// program does (CompileStage: the checks, the preprocessor's pass, the
-// compile). Its judge, tests/fuzz/quote-oracle, reads what Wine writes to
-// standard error: a line there longer than its threshold, or a compile that
-// ends the process, is a finding.
+// a user has them. Each case makes shader files near the bounds in data/
+// under the working folder, and compiles them as the program does
+// (CompileStage: the checks, the preprocessor's pass, the compile). Its
+// judge, tests/fuzz/quote-oracle, reads what Wine writes to standard error.
+// A line there longer than its threshold, or a compile that ends the
+// process, is a finding.
 //
 //   quote_oracle.exe SEED FIRST COUNT
 //   quote_oracle.exe --compile PATH     one source, as a case is compiled

@@ -1,28 +1,31 @@
 // A libFuzzer target over the files that a shader stage's compile reads
-// (sources/StageSources.h), built natively as it ships. Each input
-// is a folder of shader files, which the fuzzer writes into a folder of its
-// own, and the compile of its source is played as the platform's compiler
-// plays it: the source opened through the handler (as Wine's does) or not
-// (as Windows' does, by the input's first byte), then each #include of each
-// file given, at any depth, depth first, as a preprocessor follows them,
-// until the handler refuses one.
+// (sources/StageSources.h), built natively as it ships.
 //
-// The input: files, each after a line "--- PATH" (the first, with no such
-// line, is the source, data/s.hlsl). Besides them the folder holds a file
-// past its cap, a pipe and a folder, which includes may name. Names of
-// every form are tried: slashes of both kinds, .., from a root, of a drive,
-// of the long form, empty.
+// Each input is a folder of shader files, which the fuzzer writes into a
+// folder of its own. The files come each after a line "--- PATH"; the
+// first, with no such line, is the source, data/s.hlsl. The folder also
+// holds a file past its cap, a pipe and a folder, which includes may name.
+// Names of every form are tried: slashes of both kinds, .., from a root,
+// of a drive, of the long form, empty.
 //
-// Each compile is played twice, as the program makes the preprocessor's
-// pass and then the compile's, after the files changed on disk.
+// The compile is played as the platform's compiler plays it. The source is
+// opened through the handler (as Wine's compiler does) or not (as
+// Windows' does), by the input's first byte. Then each #include of each
+// file is given, depth first, until the handler refuses one. Each compile
+// is played twice, as the preprocessor's pass and then the compile's, with
+// the files changed on disk between them.
 //
-// It fails when a file is given that the rules refuse (not a file on disk,
-// past its cap, or other bytes than the file's as UTF-8 without a mark), when a compile is given
-// more than its caps, when the second pass is given other bytes or refused otherwise than the
-// first, when a file asked for is not listed among those that the stage read, when a file is looked
-// for elsewhere than the include rule says (worked out here again, apart from the code under test),
-// or when the text of a refusal would not fit a box. Every file given is read as the preprocessor's
-// text too (CompilerQuotes.h), under the sanitizers.
+// It fails when:
+//   - a file is given that the rules refuse (not a file on disk, past its
+//     cap, or not UTF-8 without a mark);
+//   - a compile is given more than its caps;
+//   - the second pass is given other bytes, or refused otherwise;
+//   - a file asked for is not among those the stage read;
+//   - a file is looked for elsewhere than the include rule says (worked out
+//     here again, apart from the code under test);
+//   - a refusal's text would not fit a box.
+// Every file given is also read as the preprocessor's text
+// (CompilerQuotes.h), under the sanitizers.
 
 #include "FuzzFolder.h"
 #include "sources/CompilerQuotes.h"

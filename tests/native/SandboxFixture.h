@@ -24,14 +24,14 @@ extern "C" {
 #include <lua.h>
 }
 
-// Clocks for a material run, none of them the machine's: a run's outcome
-// must not depend on how fast the machine is, or what else it does. One that
-// stands still, for every run whose time is not the case, so that the other
-// bounds alone decide; this thread's own CPU time, for a run stopped by time
-// as the program's is, which what else runs on the machine does not move;
-// and one that a test scripts: each look reads the time and then moves it
-// on by the step, counted in microseconds as a performance counter counts,
-// so that no sum drifts.
+// Clocks for a material run, none of them the machine's wall clock: a run's
+// outcome must not depend on how fast the machine is, or what else runs.
+//   Still: time stands still, for runs whose time is not the case, so the
+//     other bounds alone decide.
+//   Cpu: this thread's own CPU time, for a run stopped by time as
+//     the program's is; other work on the machine does not move it.
+//   Scripted: each look reads the time, then moves it on by the step, in
+//     whole microseconds as a performance counter counts, so no sum drifts.
 namespace TestClock {
 inline long long s_now = 0;
 inline long long s_step = 0;

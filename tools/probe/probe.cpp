@@ -1,7 +1,7 @@
 // The end-to-end tests' eyes and hands inside Wine. It starts the program,
-// then answers one command a line on standard input with one JSON line on
-// standard output. Every window it looks at belongs to the process it started,
-// so tests on other displays of the same Wine prefix cannot confuse it.
+// then answers each command line on standard input with one JSON line on
+// standard output. It looks only at windows of the process it started, so
+// tests on other displays of the same prefix cannot confuse it.
 //
 //   start COMMAND LINE     -> {"pid":..}
 //

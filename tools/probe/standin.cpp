@@ -1,8 +1,8 @@
-// Stands in for MyGame.exe where a test needs a program that misbehaves the
-// way a slow or broken start can: its window, titled as the game's, shows a
-// rectangle on black, like the quad, in kQuadColor, whose three channels
-// differ, so that a picture read in the wrong byte order shows another. The
-// command line says how it misbehaves, in any combination:
+// Stands in for MyGame.exe where a test needs a program that misbehaves, as
+// a slow or broken start can. Its window has the game's title and shows a
+// rectangle on black, like the quad, in kQuadColor. The colour's three
+// channels differ, so a picture read in the wrong byte order shows another.
+// The command line says how it misbehaves, in any combination:
 //
 //   late=MS     the window appears only after MS milliseconds
 //   nowindow    no window ever appears

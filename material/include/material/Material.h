@@ -19,18 +19,21 @@ struct Material {
 // s_material. Reports its own failures; a stage that was not built stays empty.
 void LoadMaterial();
 
-// Editing while the program runs. StartWatching, after LoadMaterial, watches
-// the material file and every file that its two stages were built from,
-// what they include too; a thread of its own, told of each write in their
-// folders, looks at them, and reruns the material or compiles a stage once
-// one has changed (ChangeWatch.h). TakeFinishedReload, on the device's
-// thread once a frame, puts what that built on the device
-// (material/Reload.cpp says how the two threads hand it over). A stage that
-// did not build keeps its last good shader, a material that could not be
-// read keeps everything, and the window's title says what failed until it
-// builds again; the full text goes to the debug output and standard error.
-// No reload shows a box.
-// StopWatching ends the thread, within a bound, and is safe to call when
+// Editing while the program runs.
+//
+// StartWatching, after LoadMaterial, watches the material file and every
+// file that its two stages were built from, includes too. A thread of its
+// own is told of each write in their folders. Once a file has changed
+// (ChangeWatch.h), it runs the material again or compiles the stage.
+//
+// TakeFinishedReload, on the device's thread once a frame, puts what the
+// watcher built on the device (material/Reload.cpp says how the two
+// threads hand it over). A stage that did not build keeps its last good
+// shader; a material that could not be read keeps everything. The title
+// says what failed until it builds again, and the full text goes to the
+// debug output and standard error. No reload shows a box.
+//
+// StopWatching ends the thread within a bound. It is safe to call when
 // nothing is watched.
 void StartWatching();
 void TakeFinishedReload();

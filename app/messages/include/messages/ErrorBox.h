@@ -10,8 +10,8 @@
 // (FitToTheMessageFont).
 void ShowErrorBox(HWND owner, const std::string &text, const char *caption);
 
-// The text as the box can show it whole on an 800 by 600 screen: laid out in
-// the pixels of the message font that the system reports, as the box draws
-// with it, or, when that font cannot be measured, as wide as its widest
-// letters (BoxText.h).
+// The text laid out so that the box shows it whole on an 800 by 600 screen.
+// It is measured in the pixels of the message font that the system
+// reports, which the box draws with. When that font cannot be measured,
+// every letter counts as wide as the widest (BoxText.h).
 std::string FitToTheMessageFont(const std::string &text);

@@ -47,11 +47,11 @@ struct FileIdentity {
   }
 };
 
-// What a file on disk is now, as far as a watcher of its changes cares: two
-// stamps differ when the file was written, replaced or removed, also by a
-// file of the same size and write time (a copy that keeps the time, a
-// checkout). Anything that is not a file on disk (nothing, a folder, a
-// pipe) is not on disk.
+// What a file on disk is now, as far as a watcher of its changes cares. Two
+// stamps differ when the file was written, replaced or removed, also when
+// the new file has the same size and write time (a copy that keeps the
+// time, a checkout). Anything that is not a file on disk (nothing, a
+// folder, a pipe) counts as not on disk.
 struct FileStamp {
   bool onDisk = false;
   unsigned long long size = 0;
@@ -73,10 +73,11 @@ struct FileStamp {
   }
 };
 
-// The path's stamp, its bytes read for their hash. With `unchanged`, a
-// stamp of the same path taken since the last time that its bytes can have
-// changed unseen, the hash is that one's when the file, its size and its
-// time are the same: a look that nothing told of a write reads nothing.
+// The path's stamp; its bytes are read for their hash. `unchanged` may be a
+// stamp of the same path taken since its bytes last could have changed
+// unseen. When the file, its size and its time are the same as that one's,
+// its hash is taken over, so a look that no write was told of reads
+// nothing.
 FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged = nullptr);
 
 // Which file or folder the path names now; not known when nothing is there.

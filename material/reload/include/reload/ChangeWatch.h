@@ -57,11 +57,11 @@ public:
   // just before it was read.
   void Reset(const std::vector<StampedFile> &built);
 
-  // Looks at each file's stamp at `seconds`, every one of them each time;
-  // true when a change to any of them was taken. `told`: the platform told
-  // of a write in their folders since the last look, or cannot tell of one
-  // in some of them. Only then are the files' bytes read again, for a file
-  // replaced by one of the same size and write time.
+  // Looks at every file's stamp at `seconds`. True when a change to any of
+  // them was taken. `told` says the platform reported a write in their
+  // folders since the last look, or cannot report writes in some of them.
+  // Only then are the files' bytes read again, to catch a file replaced by
+  // one of the same size and write time.
   bool Look(double seconds, bool told);
 
   // The earliest time at which a change of one of them is due.

@@ -5,19 +5,19 @@
 #include <cstddef>
 #include <string>
 
-// The door to the Lua sandbox: the bounded run of a material file, its read,
-// the check of a precompiled chunk (ChunkCheck.h), its parse, its run and
-// the read of the table it returns, each within the bounds below, in a Lua
-// built with the program's changes (lua/). It may use Lua and the files
-// room, and nothing of the renderer: nothing here needs Windows, so that the
-// run is built natively, with sanitizers and a fuzzer, exactly as it ships.
+// The door to the Lua sandbox: the bounded run of a material file. The run
+// reads the file, checks a precompiled chunk (ChunkCheck.h), parses and
+// runs it, and reads the table it returns, all within the bounds below, in
+// a Lua built with the program's changes (lua/). It uses Lua and the files
+// room, and nothing of the renderer. Nothing here needs Windows, so the run
+// is built natively, with sanitizers and a fuzzer, exactly as it ships.
 
 struct lua_State;
 
 // The bounds of a material run, from the open of the file to the end of the
 // read of its table. An honest material is a table constructor of a few
-// dozen instructions and a few hundred bytes; a file that loops, grows or
-// parses without end is stopped with a Lua error, which takes the one "No
+// dozen instructions and a few hundred bytes. A file that loops, grows or
+// parses without end is stopped with a Lua error, and gets the one "No
 // Material" box like any broken material.
 //
 // Bytes that the file may have, looked at before anything is read.

@@ -31,19 +31,19 @@ constexpr size_t kQuotedPathCap = 384;
 constexpr size_t kArrayDimensionCap = 8;
 
 // The first word or line of a file, as the compiler is given it, that is
-// longer than its bound: the file, the line, what is too long and the start
-// of it ("data/a.hlsl:3: a word of 1100 bytes, more than the 128 that a
-// word may have: "abc..."). Empty when nothing is.
+// longer than its bound. The text gives the file, the line, what is too
+// long and how it starts ("data/a.hlsl:3: a word of 1100 bytes, more than
+// the 128 that a word may have: "abc..."). Empty when nothing is.
 std::string LongQuoteInFile(const std::string &path, const std::string &bytes);
 
-// The same of the text that the preprocessor makes of `source`, its
-// includes and macros in place (D3DXPreprocessShader): the words that its
-// ## makes, a line with a # that its macros make (`# 5 "name"` makes the
-// compiler quote the name in place of the path), and the arrays that its
-// macros and typedefs build. Its lines are that text's.
+// The same for the preprocessor's text of `source`, with its includes and
+// macros in place (D3DXPreprocessShader). Here the macros can make new
+// words (##), lines that hold a # (`# 5 "name"` makes the compiler quote
+// the name in place of the path), and arrays, with the typedefs. Line
+// numbers are that text's.
 std::string LongQuoteInExpanded(const std::string &source, const std::string &text);
 
-// The bytes that a path takes in the compiler's messages: as the narrow
-// name goes through the code page and back, a byte that is no part of a
-// well-formed UTF-8 character comes back as the three of U+FFFD.
+// The bytes that a path takes in the compiler's messages. The name goes
+// through the code page and back, so a byte that is not part of a
+// well-formed UTF-8 character comes back as U+FFFD, three bytes.
 size_t QuotedPathBytes(const std::string &path);
