@@ -158,12 +158,13 @@ def test_the_runner_exits_with_each_cases_verdict(tmp_path, served):
     if served:
         server = runner(["serve", str(folder)], folder, tmp_path, stdout=subprocess.PIPE,
                         stderr=subprocess.STDOUT, start_new_session=True)
-        # The server says "ready" once it listens; a bound on that wait.
-        waited, _, _ = select.select([server.stdout], [], [], 60)
-        assert waited, "the runner's server did not say it was ready within 60 s"
-        ready = server.stdout.readline()
-        assert ready == b"ready\n", ready
     try:
+        if served:
+            # The server says "ready" once it listens; a bound on that wait.
+            waited, _, _ = select.select([server.stdout], [], [], 60)
+            assert waited, "the runner's server did not say it was ready within 60 s"
+            ready = server.stdout.readline()
+            assert ready == b"ready\n", ready
         for case, served_code, unserved_code in RUNNER_VERDICTS:
             code = served_code if served else unserved_code
             run = runner(["run", "-q", "-p", "no:cacheprovider", "test_cases.py::" + case],
