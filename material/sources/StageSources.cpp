@@ -71,7 +71,7 @@ std::string IncludedPath(const std::string &includer, const std::string &name) {
 }
 
 StageSources::StageSources(const std::string &source) : source_(source) {
-  Note(source_, StampOfFile(source_));
+  Note(source_);
 }
 
 StageSources::~StageSources() = default;
@@ -91,8 +91,7 @@ const StageSources::Read &StageSources::ReadOnce(const std::string &path) {
       return *read;
   auto read = std::make_unique<Read>();
   read->path = path;
-  const FileStamp stamp = StampOfFile(path);
-  Note(path, stamp);
+  Note(path);
   if (ReadFileOnDisk(path, kShaderFileCap, "a shader source", &read->bytes, &read->why)) {
     read->why = TextForTheCompiler(path, &read->bytes);
     if (read->why.empty())
@@ -109,7 +108,7 @@ const char *StageSources::Give(const std::string &path, size_t *size) {
   std::string why;
   const Read *read = nullptr;
   if (opens_ >= kStageOpenCap) {
-    Note(path, StampOfFile(path));
+    Note(path);
     why = source_ + " opens more than " + std::to_string(kStageOpenCap) +
           " files with its includes: does " + path + " include itself?";
   } else {
@@ -148,9 +147,11 @@ void StageSources::Close(const void *bytes) {
     }
 }
 
-void StageSources::Note(const std::string &path, const FileStamp &stamp) {
+void StageSources::Note(const std::string &path) {
+  // Stamped once, the first time: a stamp asks the platform several things
+  // (under Wine, the volume's serial number costs some 0.6 ms).
   for (const StampedFile &file : files_)
     if (file.path == path)
       return;
-  files_.push_back({path, stamp});
+  files_.push_back({path, StampOfFile(path)});
 }

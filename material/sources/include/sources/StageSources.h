@@ -90,7 +90,8 @@ private:
   struct Read;
   const char *Give(const std::string &path, size_t *size);
   const Read &ReadOnce(const std::string &path);
-  void Note(const std::string &path, const FileStamp &stamp);
+  // Adds the path to Files(), with its stamp now, unless it is there.
+  void Note(const std::string &path);
 
   std::string source_;
   std::vector<std::unique_ptr<Opened>> opened_;
