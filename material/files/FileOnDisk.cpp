@@ -210,6 +210,17 @@ HANDLE OpenForItsAttributes(const std::wstring &path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// What the platform says of the file or folder at the path, as the open
+// handle has it; false when nothing that may be opened is there.
+bool InformationOf(const std::wstring &path, BY_HANDLE_FILE_INFORMATION *info) {
+  HANDLE file = OpenForItsAttributes(path);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  const bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION &info) {
   FileIdentity identity;
   identity.known = true;
@@ -229,13 +240,8 @@ FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return stamp;
-  HANDLE file = OpenForItsAttributes(wide);
-  if (file == INVALID_HANDLE_VALUE)
-    return stamp;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
-  if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (!InformationOf(wide, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return stamp;
   stamp.onDisk = true;
   stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -250,16 +256,23 @@ FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
 }
 
 FileIdentity IdentityOfPath(const std::string &path) {
-  HANDLE file = OpenForItsAttributes(LongWidePath(path));
-  if (file == INVALID_HANDLE_VALUE)
-    return FileIdentity();
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
-  return known ? IdentityOf(info) : FileIdentity();
+  return InformationOf(LongWidePath(path), &info) ? IdentityOf(info) : FileIdentity();
 }
 
 #else
+
+namespace {
+
+FileIdentity IdentityOf(const Status &status) {
+  FileIdentity identity;
+  identity.known = true;
+  identity.volume = static_cast<unsigned long long>(status.st_dev);
+  identity.index = static_cast<unsigned long long>(status.st_ino);
+  return identity;
+}
+
+} // namespace
 
 FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
   FileStamp stamp;
@@ -270,23 +283,15 @@ FileStamp StampOfFile(const std::string &path, const FileStamp *unchanged) {
   stamp.size = static_cast<unsigned long long>(status.st_size);
   stamp.writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
                     static_cast<unsigned long long>(status.st_mtim.tv_nsec);
-  stamp.identity.known = true;
-  stamp.identity.volume = static_cast<unsigned long long>(status.st_dev);
-  stamp.identity.index = static_cast<unsigned long long>(status.st_ino);
+  stamp.identity = IdentityOf(status);
   stamp.contents = unchanged && stamp.SameFileAndTime(*unchanged) ? unchanged->contents
                                                                   : ContentsOf(path, stamp);
   return stamp;
 }
 
 FileIdentity IdentityOfPath(const std::string &path) {
-  FileIdentity identity;
   Status status;
-  if (StatusOfPath(path, &status) != 0)
-    return identity;
-  identity.known = true;
-  identity.volume = static_cast<unsigned long long>(status.st_dev);
-  identity.index = static_cast<unsigned long long>(status.st_ino);
-  return identity;
+  return StatusOfPath(path, &status) == 0 ? IdentityOf(status) : FileIdentity();
 }
 
 #endif

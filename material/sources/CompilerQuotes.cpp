@@ -1,4 +1,5 @@
 #include "sources/CompilerQuotes.h"
+#include "ShaderText.h"
 
 #include "text/Utf8.h"
 
@@ -14,18 +15,11 @@
 
 namespace {
 
-bool IsWordByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$';
-}
 bool IsNameStart(char c) {
   return IsWordByte(c) && !(c >= '0' && c <= '9');
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // Where a backslash (or its trigraph ??/) at `at`, any blanks after it and

@@ -1,18 +1,11 @@
 #include "sources/CompilerTraps.h"
+#include "ShaderText.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace {
-
-bool IsWordByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$';
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 // A parenthesis that follows a name, still open: a macro's arguments, as
 // far as the reading can tell.

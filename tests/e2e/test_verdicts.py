@@ -4,14 +4,13 @@ under Wine; the relay's last copy of a program's output; and the runner,
 which runs every pytest case for ctest. A piece that turned a failure
 into a pass would pass every test."""
 
-import importlib.machinery
-import importlib.util
 import os
 import re
 import select
 import signal
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -83,11 +82,11 @@ def test_a_crash_under_the_emulator_ends_with_its_own_code_and_starts_no_debugge
 
 
 def relay_module():
+    """tools/wine/relay as a module, to drive its loop from the test."""
     path = paths.wine_script("relay")
-    loader = importlib.machinery.SourceFileLoader("relay", path)
-    spec = importlib.util.spec_from_loader("relay", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("relay")
+    with open(path) as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
 
 

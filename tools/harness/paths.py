@@ -72,11 +72,6 @@ def benchmark(name, d3d9="wined3d"):
     return in_build("tools", "benchmarks", name)
 
 
-def wine_prefix():
-    """The prefix of the tools and the unit tests."""
-    return in_build(LAYOUT["WINE_PREFIX"])
-
-
 def seat_file(number):
     return in_build(LAYOUT["SEATS"], str(number), "seat.env")
 
