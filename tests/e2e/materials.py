@@ -146,7 +146,11 @@ class Watched:
     def __init__(self, launch, tmp_path, arguments=(), files=None):
         self.log_path = tmp_path / "stderr.txt"
         self.log = open(self.log_path, "wb")
-        self.game = launch(stderr=self.log, arguments=arguments, files=files)
+        # The program keeps its priority (Game.yield_frames): a save is
+        # rebuilt on its watcher's thread, whose material run is bounded by
+        # the clock, and at the lowest priority on two busy cores the 2 s
+        # bound came before what the test waited for.
+        self.game = launch(stderr=self.log, arguments=arguments, files=files, yields=False)
         self.game.window()
 
     def path(self, name):
